@@ -1,0 +1,18 @@
+# The two settings fixed at build time. They land in one generated header;
+# the program reads no configuration at run time.
+set(TimeServiceBase "http://127.0.0.1:8053" CACHE STRING
+    "Scheme, host and optional port of the time service, no path, no trailing slash")
+set(HomePageAddress "https://lanxiu.example.cn/" CACHE STRING
+    "The web address the 推荐 link opens")
+
+if(NOT TimeServiceBase MATCHES "^https?://[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?(:[0-9]+)?$"
+   AND NOT TimeServiceBase MATCHES "^https?://\\[[0-9A-Fa-f:.]+\\](:[0-9]+)?$")
+  message(FATAL_ERROR "TimeServiceBase='${TimeServiceBase}' must be http:// or https://, a host and "
+                      "an optional port, with no path and no trailing slash")
+endif()
+if(NOT HomePageAddress MATCHES "^https?://[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?(:[0-9]+)?(/[^ \t\"'<>\\\\]*)?$")
+  message(FATAL_ERROR "HomePageAddress='${HomePageAddress}' must be an http:// or https:// address")
+endif()
+
+set(XIAOSHI_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/settings.h.in ${XIAOSHI_GENERATED_DIR}/xiaoshi/settings.h @ONLY)

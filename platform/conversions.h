@@ -1,0 +1,23 @@
+// The runtime's conversions of text to date and to number, by the regional
+// settings of a Simplified Chinese system. Pure code shared by every backend.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/date_time.h"
+#include "platform/result.h"
+
+namespace xiaoshi {
+
+// Y-M-D, Y/M/D, Y.M.D or Y年M月D日, one or more blanks, then H:M:S or H:M.
+// The calendar is checked; anything else is a TypeMismatch.
+Result<DateTime> textToDate(std::string_view text);
+
+// A decimal number, with optional blanks around it; anything else is a TypeMismatch.
+Result<double> textToNumber(std::string_view text);
+
+// The shortest decimal text of a number: whole numbers as plain digits.
+std::string numberToText(double value);
+
+} // namespace xiaoshi

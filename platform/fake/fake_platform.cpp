@@ -1,0 +1,268 @@
+// The recording fakes.
+#include "platform/fake/fake_platform.h"
+
+#include <cstdio>
+
+namespace xiaoshi::fake {
+
+namespace {
+
+std::string line(std::string_view operation, std::string_view detail) {
+  std::string result(operation);
+  if (!detail.empty()) {
+    result += ' ';
+    result += detail;
+  }
+  return result;
+}
+
+std::string twipsText(float value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%g", static_cast<double>(value));
+  return buffer;
+}
+
+} // namespace
+
+Status CallLog::record(std::string_view operation, std::string_view detail) {
+  std::string entry = line(operation, detail);
+  m_calls.push_back(entry);
+  if (auto it = m_failures.find(entry); it != m_failures.end())
+    return it->second;
+  if (auto it = m_failures.find(operation); it != m_failures.end())
+    return it->second;
+  return {};
+}
+
+void CallLog::failOn(std::string what, Error error) { m_failures[std::move(what)] = std::move(error); }
+
+std::vector<std::string> CallLog::callsOf(std::string_view operation) const {
+  std::vector<std::string> result;
+  for (const auto& call : m_calls) {
+    if (call.starts_with(operation) &&
+        (call.size() == operation.size() || call[operation.size()] == ' '))
+      result.push_back(call);
+  }
+  return result;
+}
+
+FakeElements::FakeElements(CallLog& log) : m_log(log) {
+  // The elements as the window creates them.
+  m_texts = {{"Th", "时"}, {"Tm", "分"}, {"Ts", "秒"}};
+  m_captions = {{"Label1", "time"}, {"Label2", "澜岫时间校对器"}, {"Label3", "推荐"}};
+  m_timerOn = {{"Timer1", false}, {"TimerXY", false}};
+  m_timerInterval = {{"Timer1", std::chrono::milliseconds(1000)},
+                     {"TimerXY", std::chrono::milliseconds(1)}};
+}
+
+Result<std::string> FakeElements::text(std::string_view field) const {
+  // Reads are recorded too, so a test sees the order of reads and writes.
+  if (auto status = const_cast<CallLog&>(m_log).record("text", field); !status)
+    return status.error();
+  auto it = m_texts.find(field);
+  if (it == m_texts.end())
+    return makeError(ErrorKind::Failed, "no field " + std::string(field));
+  return it->second;
+}
+
+Status FakeElements::setText(std::string_view field, std::string_view text) {
+  XIAOSHI_TRY(m_log.record("setText", line(field, text)));
+  auto it = m_texts.find(field);
+  if (it == m_texts.end())
+    return makeError(ErrorKind::Failed, "no field " + std::string(field));
+  it->second = text;
+  return {};
+}
+
+Status FakeElements::setCaption(std::string_view label, std::string_view caption) {
+  XIAOSHI_TRY(m_log.record("setCaption", line(label, caption)));
+  auto it = m_captions.find(label);
+  if (it == m_captions.end())
+    return makeError(ErrorKind::Failed, "no label " + std::string(label));
+  it->second = caption;
+  return {};
+}
+
+Status FakeElements::setTimerEnabled(std::string_view timer, bool enabled) {
+  XIAOSHI_TRY(m_log.record("setTimerEnabled", line(timer, enabled ? "on" : "off")));
+  auto it = m_timerOn.find(timer);
+  if (it == m_timerOn.end())
+    return makeError(ErrorKind::Failed, "no timer " + std::string(timer));
+  it->second = enabled;
+  return {};
+}
+
+Status FakeElements::setTimerInterval(std::string_view timer, std::chrono::milliseconds interval) {
+  XIAOSHI_TRY(m_log.record("setTimerInterval", line(timer, std::to_string(interval.count()))));
+  auto it = m_timerInterval.find(timer);
+  if (it == m_timerInterval.end())
+    return makeError(ErrorKind::Failed, "no timer " + std::string(timer));
+  it->second = interval;
+  return {};
+}
+
+std::string FakeElements::fieldText(std::string_view field) const {
+  auto it = m_texts.find(field);
+  return it == m_texts.end() ? std::string() : it->second;
+}
+
+std::string FakeElements::caption(std::string_view label) const {
+  auto it = m_captions.find(label);
+  return it == m_captions.end() ? std::string() : it->second;
+}
+
+bool FakeElements::timerEnabled(std::string_view timer) const {
+  auto it = m_timerOn.find(timer);
+  return it != m_timerOn.end() && it->second;
+}
+
+std::chrono::milliseconds FakeElements::timerInterval(std::string_view timer) const {
+  auto it = m_timerInterval.find(timer);
+  return it == m_timerInterval.end() ? std::chrono::milliseconds(0) : it->second;
+}
+
+Status FakeWindow::setLeft(float twips) {
+  XIAOSHI_TRY(m_log.record("setLeft", twipsText(twips)));
+  left = twips;
+  return {};
+}
+
+Status FakeWindow::setTop(float twips) {
+  XIAOSHI_TRY(m_log.record("setTop", twipsText(twips)));
+  top = twips;
+  return {};
+}
+
+Status FakeWindow::setState(WindowState newState) {
+  XIAOSHI_TRY(m_log.record("setState", std::to_string(static_cast<int>(newState))));
+  state = newState;
+  return {};
+}
+
+Status FakeWindow::show() {
+  XIAOSHI_TRY(m_log.record("show"));
+  visible = true;
+  return {};
+}
+
+Status FakeWindow::hide() {
+  XIAOSHI_TRY(m_log.record("hide"));
+  visible = false;
+  return {};
+}
+
+Status FakeMessageBox::show(std::string_view prompt, int buttons,
+                            std::optional<std::string_view> title) {
+  XIAOSHI_TRY(m_log.record("messageBox", prompt));
+  shown.push_back({std::string(prompt), buttons,
+                   title ? std::optional<std::string>(std::string(*title)) : std::nullopt});
+  return {};
+}
+
+Status FakeSystemClock::setLocalDateTime(const DateTime& when) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", when.year, when.month, when.day,
+                when.hour, when.minute, when.second);
+  XIAOSHI_TRY(m_log.record("setLocalDateTime", text));
+  written.push_back(when);
+  return {};
+}
+
+FakeAnswer FakeAnswer::text(std::string_view body) {
+  return FakeAnswer{std::vector<std::uint8_t>(body.begin(), body.end())};
+}
+
+void FakeHttp::forget(std::string_view url) {
+  if (auto it = m_answers.find(url); it != m_answers.end())
+    m_answers.erase(it);
+}
+
+const FakeAnswer* FakeHttp::answerFor(std::string_view url) const {
+  auto it = m_answers.find(url);
+  return it == m_answers.end() ? nullptr : &it->second;
+}
+
+namespace {
+
+class FakeRequest final : public HttpRequest {
+public:
+  explicit FakeRequest(FakeHttp& http) : m_http(http) { ++m_http.liveRequests; }
+  ~FakeRequest() override {
+    --m_http.liveRequests;
+    (void)m_http.log().record("http.release");
+  }
+
+  Status open(std::string_view method, std::string_view url, bool async) override {
+    XIAOSHI_TRY(m_http.log().record("http.open", line(method, url) + (async ? " async" : "")));
+    m_url = url;
+    m_answer.reset();
+    return {};
+  }
+
+  Status send() override {
+    XIAOSHI_TRY(m_http.log().record("http.send", m_url));
+    const FakeAnswer* answer = m_http.answerFor(m_url);
+    if (!answer)
+      return makeError(ErrorKind::Failed, "cannot reach " + m_url);
+    m_answer = answer->body;
+    return {};
+  }
+
+  Result<std::vector<std::uint8_t>> responseBody() const override {
+    XIAOSHI_TRY(m_http.log().record("http.responseBody", m_url));
+    if (!m_answer)
+      return makeError(ErrorKind::Failed, "no answer");
+    return *m_answer;
+  }
+
+private:
+  FakeHttp& m_http;
+  std::string m_url;
+  std::optional<std::vector<std::uint8_t>> m_answer;
+};
+
+} // namespace
+
+Result<std::unique_ptr<HttpRequest>> FakeHttp::create() {
+  XIAOSHI_TRY(m_log.record("http.create"));
+  return std::unique_ptr<HttpRequest>(std::make_unique<FakeRequest>(*this));
+}
+
+Result<std::string> FakeCodec::ansiToText(std::span<const std::uint8_t> bytes) const {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+Result<std::string> FakeCodec::textToAnsi(std::string_view text) const { return std::string(text); }
+
+Status FakeTray::notify(TrayMessage message, TrayRecordBytes& record) {
+  XIAOSHI_TRY(m_log.record("trayNotify", std::to_string(static_cast<std::uint32_t>(message))));
+  lastRecord = record;
+  if (!hostPresent)
+    return makeError(ErrorKind::Unavailable, "no notification area");
+  if (message == TrayMessage::Add)
+    iconShown = true;
+  else if (message == TrayMessage::Delete)
+    iconShown = false;
+  return {};
+}
+
+Result<ScreenPoint> FakePointer::position() const {
+  if (auto status = const_cast<CallLog&>(m_log).record("pointerPosition"); !status)
+    return status.error();
+  return at;
+}
+
+Status FakeProcess::openInBrowser(std::string_view address) {
+  return m_log.record("openInBrowser", address);
+}
+
+void FakeProcess::endProcess() {
+  (void)m_log.record("endProcess");
+  ended = true;
+}
+
+FakePlatform::FakePlatform()
+    : m_services{elements, window, messageBox, systemClock, http, codec, elapsed, tray, pointer,
+                 process} {}
+
+} // namespace xiaoshi::fake

@@ -1,0 +1,214 @@
+// A backend for tests: records every call, can be told to fail any of them,
+// and lets a test move time and the pointer.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/services.h"
+
+namespace xiaoshi::fake {
+
+// The shared record of calls, in order, as "operation detail" lines.
+class CallLog {
+public:
+  // Records the call; fails it when the operation, or the whole line, was set to fail.
+  Status record(std::string_view operation, std::string_view detail = {});
+  // Makes every later call whose operation or whole line is `what` fail with `error`.
+  void failOn(std::string what, Error error = makeError(ErrorKind::Failed, "injected"));
+  void clearFailures() { m_failures.clear(); }
+
+  const std::vector<std::string>& calls() const { return m_calls; }
+  // The recorded lines whose operation is `operation`.
+  std::vector<std::string> callsOf(std::string_view operation) const;
+  void clear() { m_calls.clear(); }
+
+private:
+  std::vector<std::string> m_calls;
+  std::map<std::string, Error, std::less<>> m_failures;
+};
+
+class FakeElements final : public Elements {
+public:
+  explicit FakeElements(CallLog& log);
+
+  Result<std::string> text(std::string_view field) const override;
+  Status setText(std::string_view field, std::string_view text) override;
+  Status setCaption(std::string_view label, std::string_view caption) override;
+  Status setTimerEnabled(std::string_view timer, bool enabled) override;
+  Status setTimerInterval(std::string_view timer, std::chrono::milliseconds interval) override;
+
+  // What the elements hold now, without recording a call.
+  std::string fieldText(std::string_view field) const;
+  std::string caption(std::string_view label) const;
+  bool timerEnabled(std::string_view timer) const;
+  std::chrono::milliseconds timerInterval(std::string_view timer) const;
+
+private:
+  CallLog& m_log;
+  std::map<std::string, std::string, std::less<>> m_texts;
+  std::map<std::string, std::string, std::less<>> m_captions;
+  std::map<std::string, bool, std::less<>> m_timerOn;
+  std::map<std::string, std::chrono::milliseconds, std::less<>> m_timerInterval;
+};
+
+class FakeWindow final : public Window {
+public:
+  explicit FakeWindow(CallLog& log) : m_log(log) {}
+
+  Status setLeft(float twips) override;
+  Status setTop(float twips) override;
+  Status setState(WindowState state) override;
+  Status show() override;
+  Status hide() override;
+  std::uint32_t handle() const override { return 0x00010203; }
+  std::uint32_t iconHandle() const override { return 0x04050607; }
+  std::string caption() const override { return m_caption; }
+
+  float left = 0;
+  float top = 0;
+  WindowState state = WindowState::Normal;
+  bool visible = false;
+
+private:
+  CallLog& m_log;
+  std::string m_caption = "澜岫时间校对器";
+};
+
+struct ShownBox {
+  std::string prompt;
+  int buttons = 0;
+  std::optional<std::string> title;
+};
+
+class FakeMessageBox final : public MessageBox {
+public:
+  explicit FakeMessageBox(CallLog& log) : m_log(log) {}
+  Status show(std::string_view prompt, int buttons, std::optional<std::string_view> title) override;
+
+  std::vector<ShownBox> shown;
+
+private:
+  CallLog& m_log;
+};
+
+class FakeSystemClock final : public SystemClock {
+public:
+  explicit FakeSystemClock(CallLog& log) : m_log(log) {}
+  Status setLocalDateTime(const DateTime& when) override;
+
+  // Every instant written, in order.
+  std::vector<DateTime> written;
+
+private:
+  CallLog& m_log;
+};
+
+// One scripted answer of the fake HTTP component.
+struct FakeAnswer {
+  std::vector<std::uint8_t> body;
+  static FakeAnswer text(std::string_view body);
+};
+
+class FakeHttp final : public HttpFactory {
+public:
+  explicit FakeHttp(CallLog& log) : m_log(log) {}
+  Result<std::unique_ptr<HttpRequest>> create() override;
+
+  // The answer for an address; an address with no answer fails at send.
+  void answer(std::string url, FakeAnswer answer) { m_answers[std::move(url)] = std::move(answer); }
+  void forget(std::string_view url);
+  const FakeAnswer* answerFor(std::string_view url) const;
+  CallLog& log() { return m_log; }
+
+  // How many request objects are alive now.
+  int liveRequests = 0;
+
+private:
+  CallLog& m_log;
+  std::map<std::string, FakeAnswer, std::less<>> m_answers;
+};
+
+// Treats the ANSI code page as UTF-8, so tests can write their bodies plainly.
+class FakeCodec final : public TextCodec {
+public:
+  Result<std::string> ansiToText(std::span<const std::uint8_t> bytes) const override;
+  Result<std::string> textToAnsi(std::string_view text) const override;
+};
+
+class FakeElapsedClock final : public ElapsedClock {
+public:
+  std::chrono::nanoseconds now() const override { return m_now; }
+  void advance(std::chrono::nanoseconds by) { m_now += by; }
+
+private:
+  std::chrono::nanoseconds m_now{std::chrono::hours(1)};
+};
+
+class FakeTray final : public Tray {
+public:
+  explicit FakeTray(CallLog& log) : m_log(log) {}
+  bool available() const override { return hostPresent; }
+  Status notify(TrayMessage message, TrayRecordBytes& record) override;
+
+  bool hostPresent = true;
+  bool iconShown = false;
+  TrayRecordBytes lastRecord{};
+
+private:
+  CallLog& m_log;
+};
+
+class FakePointer final : public Pointer {
+public:
+  explicit FakePointer(CallLog& log) : m_log(log) {}
+  Result<ScreenPoint> position() const override;
+
+  ScreenPoint at;
+
+private:
+  CallLog& m_log;
+};
+
+class FakeProcess final : public Process {
+public:
+  explicit FakeProcess(CallLog& log) : m_log(log) {}
+  Status openInBrowser(std::string_view address) override;
+  void endProcess() override;
+
+  bool ended = false;
+
+private:
+  CallLog& m_log;
+};
+
+// All of the fakes together, wired into one Services.
+class FakePlatform {
+public:
+  FakePlatform();
+
+  CallLog log;
+  FakeElements elements{log};
+  FakeWindow window{log};
+  FakeMessageBox messageBox{log};
+  FakeSystemClock systemClock{log};
+  FakeHttp http{log};
+  FakeCodec codec;
+  FakeElapsedClock elapsed;
+  FakeTray tray{log};
+  FakePointer pointer{log};
+  FakeProcess process{log};
+
+  Services& services() { return m_services; }
+
+private:
+  Services m_services;
+};
+
+} // namespace xiaoshi::fake

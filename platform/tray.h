@@ -1,0 +1,26 @@
+// The notification-area icon, given the 88-byte ANSI record the platform takes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/result.h"
+
+namespace xiaoshi {
+
+enum class TrayMessage : std::uint32_t { Add = 0, Modify = 1, Delete = 2 };
+
+using TrayRecordBytes = std::array<std::uint8_t, 88>;
+
+class Tray {
+public:
+  virtual ~Tray() = default;
+
+  // Whether an icon can be shown at all (a notification area exists).
+  virtual bool available() const = 0;
+  // Shell_NotifyIcon: adds or removes the icon the record describes. The record
+  // is passed by reference; the platform may write it back.
+  virtual Status notify(TrayMessage message, TrayRecordBytes& record) = 0;
+};
+
+} // namespace xiaoshi

@@ -1,0 +1,31 @@
+// The window as a whole: its place, state and visibility, handle, icon and caption.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/result.h"
+
+namespace xiaoshi {
+
+enum class WindowState { Normal = 0, Minimized = 1, Maximized = 2 };
+
+class Window {
+public:
+  virtual ~Window() = default;
+
+  // Edges in twips, screen coordinates.
+  virtual Status setLeft(float twips) = 0;
+  virtual Status setTop(float twips) = 0;
+  virtual Status setState(WindowState state) = 0;
+  // Shown modeless, without an owner.
+  virtual Status show() = 0;
+  virtual Status hide() = 0;
+
+  // 32-bit handles, as the notification-area record holds them.
+  virtual std::uint32_t handle() const = 0;
+  virtual std::uint32_t iconHandle() const = 0;
+  virtual std::string caption() const = 0;
+};
+
+} // namespace xiaoshi

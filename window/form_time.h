@@ -1,0 +1,77 @@
+// FormTime: the one window, its state and the handlers of its events.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "platform/result.h"
+#include "platform/services.h"
+#include "window/tray_data.h"
+
+namespace xiaoshi {
+
+// Mouse buttons and shift state as the runtime reports them.
+enum MouseButton : int { LeftButton = 1, RightButton = 2, MiddleButton = 4 };
+
+class FormTime {
+public:
+  explicit FormTime(Services& services) : m_services(services) {}
+  FormTime(const FormTime&) = delete;
+  FormTime& operator=(const FormTime&) = delete;
+
+  // The handlers. Each returns the error that ended it, if any; the runtime
+  // decides what becomes of an error that no handler trapped.
+
+  // Display clock (clock/display_clock.cpp).
+  Status Form_Load();
+  Status Timer1_Timer();
+
+  // Calibration (clock/calibrate.cpp).
+  Status Image3_Click();
+
+  // Window handling (window/window_handling.cpp). Positions are twips.
+  Status Picture1_MouseDown(int button, int shift, float x, float y);
+  Status Picture1_MouseUp(int button, int shift, float x, float y);
+  Status TimerXY_Timer();
+  Status Image1_Click();
+  Status Form_MouseMove(int button, int shift, float x, float y);
+  Status Image2_Click();
+  Status Label3_Click();
+
+  // State, read by the backends and the tests.
+  const std::string& netDate() const { return NetDate; }
+  std::int16_t dragX() const { return DragX; }
+  std::int16_t dragY() const { return DragY; }
+  const NotifyIconData& trayData() const { return TrayData; }
+  // Whether the display clock holds a usable time and counts on.
+  bool clockRunning() const { return m_clockRunning; }
+
+private:
+  // Seeds the clock's fields from a time text; false when the text does not
+  // give three numeric fields.
+  Status seedClock(const std::string& timeText);
+  // The tick's steps 1 to 5: one second forward, with the carries.
+  Status stepOneSecond();
+  Status showDisplayLine();
+
+  Services& m_services;
+
+  // The date text fetched at start-up; written once, never advanced.
+  std::string NetDate;
+  // The grab point of the last press on the title strip, in twips.
+  std::int16_t DragX = 0;
+  std::int16_t DragY = 0;
+  // The notification-area record, filled in full by every hide.
+  NotifyIconData TrayData;
+
+  // The clock counts the seconds elapsed since it was seeded, so late or
+  // missed ticks are made up.
+  bool m_clockRunning = false;
+  std::chrono::nanoseconds m_seededAt{};
+  std::int64_t m_secondsCounted = 0;
+  // Whether the last hide put up an icon, or minimised for want of a tray.
+  bool m_hiddenToTray = false;
+};
+
+} // namespace xiaoshi
