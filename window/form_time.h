@@ -70,8 +70,6 @@ private:
   bool m_clockRunning = false;
   std::chrono::nanoseconds m_seededAt{};
   std::int64_t m_secondsCounted = 0;
-  // Whether the last hide put up an icon, or minimised for want of a tray.
-  bool m_hiddenToTray = false;
 };
 
 } // namespace xiaoshi

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/result.h"
 #include "platform/text_codec.h"
@@ -21,6 +22,10 @@ struct NotifyIconData {
   std::uint32_t hIcon = 0;
   std::u32string szTip; // TrayTipLength characters once filled
 };
+
+// The tip as the hide fills it: the caption (UTF-8), one NUL, then blanks up
+// to TrayTipLength characters, cut there if longer.
+std::u32string makeTip(std::string_view caption);
 
 // The published first (ANSI) layout: six little-endian 32-bit fields at
 // offsets 0..20, then the tip in the ANSI code page at offset 24.
