@@ -40,10 +40,11 @@ public:
   }
 
   Status send() override {
+    // Every open and send starts anew: no earlier body survives either.
+    m_body.reset();
     if (!m_opened)
       return makeError(ErrorKind::Failed, "send before open");
     m_opened = false;
-    m_body.reset();
     m_received.clear();
     m_tooBig = false;
     if (!m_headers)

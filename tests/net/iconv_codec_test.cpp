@@ -1,0 +1,100 @@
+// GBK through iconv: what converts both ways, and what is a type mismatch.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/linux/iconv_codec.h"
+
+namespace xiaoshi {
+namespace {
+
+std::vector<std::uint8_t> bytesOf(const std::string& text) {
+  return {text.begin(), text.end()};
+}
+
+std::string repeated(const std::string& piece, int times) {
+  std::string result;
+  for (int i = 0; i < times; ++i)
+    result += piece;
+  return result;
+}
+
+struct RoundTrip {
+  const char* name;
+  std::string gbk;
+  std::string utf8;
+};
+
+void PrintTo(const RoundTrip& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const std::vector<RoundTrip> roundTrips = {
+    {"Empty", "", ""},
+    {"Ascii", "2026-12-18 08:30:05", "2026-12-18 08:30:05"},
+    {"ControlsKept", "\t08:30:05\r\n", "\t08:30:05\r\n"},
+    {"NulKept", std::string("a\0b", 3), std::string("a\0b", 3)},
+    {"ChineseDate",
+     "2026\xC4\xEA"
+     "12\xD4\xC2"
+     "18\xC8\xD5",
+     "2026年12月18日"},
+    {"FullWidthColon", "\xB1\xB1\xBE\xA9\xCA\xB1\xBC\xE4\xA3\xBA", "北京时间："},
+    {"EuroSign", "\x80", "€"},
+    // One byte becomes three, more than the first output buffer holds.
+    {"GrowsPastFirstBuffer", std::string(3000, '\x80'), repeated("€", 3000)},
+};
+
+class IconvRoundTrip : public testing::TestWithParam<RoundTrip> {};
+
+TEST_P(IconvRoundTrip, BothWays) {
+  IconvCodec codec;
+  auto text = codec.ansiToText(bytesOf(GetParam().gbk));
+  ASSERT_TRUE(text.ok()) << text.error().message;
+  EXPECT_EQ(*text, GetParam().utf8);
+  auto back = codec.textToAnsi(GetParam().utf8);
+  ASSERT_TRUE(back.ok()) << back.error().message;
+  EXPECT_EQ(*back, GetParam().gbk);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IconvRoundTrip, testing::ValuesIn(roundTrips),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+struct Mismatch {
+  const char* name;
+  bool fromAnsi; // which way the conversion goes
+  std::string input;
+};
+
+void PrintTo(const Mismatch& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const std::vector<Mismatch> mismatches = {
+    {"ByteFF", true, "2026\xFF"},
+    {"LeadByteCutOff", true, "2026\xC4"},
+    {"BadTrailByte", true, "\x81\x20"},
+    {"InvalidAfterValid", true, "2026\xC4\xEA\xFF"},
+    {"EmojiNotInGbk", false, "\xF0\x9F\x98\x80"},
+    {"InvalidUtf8", false, "\xC3("},
+    {"Utf8CutOff", false, "\xE5\xB9"},
+    {"LoneSurrogate", false, "\xED\xA0\x80"},
+};
+
+class IconvMismatch : public testing::TestWithParam<Mismatch> {};
+
+TEST_P(IconvMismatch, IsTypeMismatch) {
+  IconvCodec codec;
+  const Mismatch& c = GetParam();
+  auto result = c.fromAnsi ? codec.ansiToText(bytesOf(c.input)) : codec.textToAnsi(c.input);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().kind, ErrorKind::TypeMismatch);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IconvMismatch, testing::ValuesIn(mismatches),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+} // namespace
+} // namespace xiaoshi
