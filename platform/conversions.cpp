@@ -2,7 +2,9 @@
 #include "platform/conversions.h"
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
+#include <optional>
 
 namespace xiaoshi {
 
@@ -39,9 +41,114 @@ std::string numberToText(double value) {
   return std::string(buffer, end);
 }
 
-Result<DateTime> textToDate(std::string_view) {
-  // FIXME: not written yet.
-  return makeError(ErrorKind::TypeMismatch, "not a date");
+namespace {
+
+// Reads one to `maxDigits` ASCII digits from the front of the text.
+std::optional<int> takeNumber(std::string_view& text, std::size_t minDigits,
+                              std::size_t maxDigits) {
+  std::size_t length = 0;
+  while (length < text.size() && length < maxDigits && text[length] >= '0' && text[length] <= '9')
+    ++length;
+  if (length < minDigits)
+    return std::nullopt;
+  int value = 0;
+  std::from_chars(text.data(), text.data() + length, value);
+  text.remove_prefix(length);
+  return value;
+}
+
+bool takeText(std::string_view& text, std::string_view expected) {
+  if (!text.starts_with(expected))
+    return false;
+  text.remove_prefix(expected.size());
+  return true;
+}
+
+// Y-M-D, Y/M/D, Y.M.D or Y年M月D日, with a four-digit year.
+bool takeDate(std::string_view& text, DateTime& when) {
+  auto year = takeNumber(text, 4, 4);
+  if (!year)
+    return false;
+  std::optional<int> month;
+  std::optional<int> day;
+  if (takeText(text, "年")) {
+    month = takeNumber(text, 1, 2);
+    if (!month || !takeText(text, "月"))
+      return false;
+    day = takeNumber(text, 1, 2);
+    if (!day || !takeText(text, "日"))
+      return false;
+  } else {
+    if (text.empty() || (text.front() != '-' && text.front() != '/' && text.front() != '.'))
+      return false;
+    const char separator = text.front();
+    text.remove_prefix(1);
+    month = takeNumber(text, 1, 2);
+    if (!month || text.empty() || text.front() != separator)
+      return false;
+    text.remove_prefix(1);
+    day = takeNumber(text, 1, 2);
+    if (!day)
+      return false;
+  }
+  const std::chrono::year_month_day date{std::chrono::year(*year),
+                                         std::chrono::month(static_cast<unsigned>(*month)),
+                                         std::chrono::day(static_cast<unsigned>(*day))};
+  if (*year < 1 || !date.ok())
+    return false;
+  when.year = *year;
+  when.month = *month;
+  when.day = *day;
+  return true;
+}
+
+// H:M:S or H:M on the 24-hour clock.
+bool takeTime(std::string_view& text, DateTime& when) {
+  auto hour = takeNumber(text, 1, 2);
+  if (!hour || !takeText(text, ":"))
+    return false;
+  auto minute = takeNumber(text, 1, 2);
+  if (!minute)
+    return false;
+  std::optional<int> second = 0;
+  if (takeText(text, ":")) {
+    second = takeNumber(text, 1, 2);
+    if (!second)
+      return false;
+  }
+  if (*hour > 23 || *minute > 59 || *second > 59)
+    return false;
+  when.hour = *hour;
+  when.minute = *minute;
+  when.second = *second;
+  return true;
+}
+
+std::string_view trimSpaces(std::string_view text) {
+  while (!text.empty() && text.front() == ' ')
+    text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ')
+    text.remove_suffix(1);
+  return text;
+}
+
+} // namespace
+
+Result<DateTime> textToDate(std::string_view text) {
+  std::string_view rest = trimSpaces(text);
+  DateTime when;
+  if (!takeDate(rest, when))
+    return makeError(ErrorKind::TypeMismatch, "not a date");
+  // A date alone is that day at midnight, as the regional conversion reads it.
+  if (rest.empty())
+    return when;
+  const std::string_view time = trimSpaces(rest);
+  if (time.size() == rest.size())
+    return makeError(ErrorKind::TypeMismatch, "no blank between date and time");
+  rest = time;
+  if (!takeTime(rest, when) || !rest.empty())
+    return makeError(ErrorKind::TypeMismatch, "not a date");
+  return when;
 }
 
 } // namespace xiaoshi

@@ -48,9 +48,9 @@ public:
   bool clockRunning() const { return m_clockRunning; }
 
 private:
-  // Seeds the clock's fields from a time text; false when the text does not
-  // give three numeric fields.
-  Status seedClock(const std::string& timeText);
+  // Seeds the clock's fields from a time text and starts counting; false, with
+  // the fields left alone, when the text does not give three numeric fields.
+  Result<bool> seedClock(const std::string& timeText);
   // The tick's steps 1 to 5: one second forward, with the carries.
   Status stepOneSecond();
   Status showDisplayLine();

@@ -1,0 +1,202 @@
+// Stepping the clock's texts: the one-second step and the bulk catch-up.
+#include "clock/clock_texts.h"
+
+#include <cmath>
+
+#include "platform/conversions.h"
+
+namespace xiaoshi {
+
+namespace {
+
+// Below this every whole number and every sum of whole numbers is exact in a double.
+constexpr double ExactLimit = 4503599627370496.0; // 2^52
+
+// The text a step writes for a value: its shortest text, with a "0" in front below 10.
+std::string stepText(double value) {
+  std::string text = numberToText(value);
+  return value < 10 ? "0" + text : text;
+}
+
+std::string stepText(std::int64_t value) {
+  return stepText(static_cast<double>(value));
+}
+
+bool isWhole(double value) {
+  return std::floor(value) == value;
+}
+
+// A field that wraps: a whole number from 0 below its radix.
+bool wraps(double value, int radix) {
+  return isWhole(value) && value >= 0 && value < radix;
+}
+
+// A whole number past its radix never equals it again: it counts up for ever.
+bool countsForever(double value, int radix, std::int64_t extra) {
+  return isWhole(value) && value > radix && value + static_cast<double>(extra) < ExactLimit;
+}
+
+} // namespace
+
+Status stepClockTexts(ClockTexts& texts) {
+  // Step 1.
+  auto second = textToNumber(texts.second);
+  if (!second)
+    return second.error();
+  texts.second = numberToText(*second + 1);
+  // Step 2.
+  second = textToNumber(texts.second);
+  if (!second)
+    return second.error();
+  if (*second < 10)
+    texts.second = "0" + texts.second;
+  // Step 3.
+  second = textToNumber(texts.second);
+  if (!second)
+    return second.error();
+  if (*second == 60) {
+    texts.second = "00";
+    auto minute = textToNumber(texts.minute);
+    if (!minute)
+      return minute.error();
+    texts.minute = numberToText(*minute + 1);
+    minute = textToNumber(texts.minute);
+    if (!minute)
+      return minute.error();
+    if (*minute < 10)
+      texts.minute = "0" + texts.minute;
+  }
+  // Step 4, on every step, not only after a carry.
+  auto minute = textToNumber(texts.minute);
+  if (!minute)
+    return minute.error();
+  if (*minute == 60) {
+    texts.minute = "00";
+    auto hour = textToNumber(texts.hour);
+    if (!hour)
+      return hour.error();
+    texts.hour = numberToText(*hour + 1);
+    hour = textToNumber(texts.hour);
+    if (!hour)
+      return hour.error();
+    if (*hour < 10)
+      texts.hour = "0" + texts.hour;
+  }
+  // Step 5.
+  auto hour = textToNumber(texts.hour);
+  if (!hour)
+    return hour.error();
+  if (*hour == 24)
+    texts.hour = "00";
+  return {};
+}
+
+// After one real step every field reads as a number, the minute is not 60 and
+// the hour not 24, and the second's text is what a step writes for its value.
+// From there a run of steps without a carry only rewrites the second, and a
+// field that a carry touched holds what a step writes for its value; the jumps
+// below rely on exactly that. Whatever they cannot prove is left to real steps.
+Status advanceClockTexts(ClockTexts& texts, std::int64_t seconds) {
+  if (seconds <= 0)
+    return {};
+  XIAOSHI_TRY(stepClockTexts(texts));
+  std::int64_t left = seconds - 1;
+  while (left > 0) {
+    auto secondValue = textToNumber(texts.second);
+    auto minuteValue = textToNumber(texts.minute);
+    auto hourValue = textToNumber(texts.hour);
+    if (!secondValue || !minuteValue || !hourValue)
+      return stepClockTexts(texts); // cannot happen after a good step; the step reports it
+    const double s = *secondValue;
+    const double m = *minuteValue;
+    const double h = *hourValue;
+
+    if (!wraps(s, 60)) {
+      // A second that never reaches 60 exactly counts on alone.
+      if (countsForever(s, 60, left)) {
+        texts.second = stepText(s + static_cast<double>(left));
+        return {};
+      }
+      double value = s;
+      for (; left > 0; --left) {
+        const double next = value + 1;
+        if (next == 60)
+          break;
+        if (next == value) { // too large to change any more
+          left = 0;
+          break;
+        }
+        value = next;
+      }
+      texts.second = stepText(value);
+      if (left == 0)
+        return {};
+      XIAOSHI_TRY(stepClockTexts(texts)); // the step that reaches 60
+      --left;
+      continue;
+    }
+
+    const auto second = static_cast<std::int64_t>(s);
+    const std::int64_t toMinuteCarry = 60 - second; // the step that carries into the minute
+    if (left < toMinuteCarry) {
+      texts.second = stepText(second + left);
+      return {};
+    }
+
+    if (wraps(m, 60)) {
+      const auto minute = static_cast<std::int64_t>(m);
+      const std::int64_t toHourCarry = (59 - minute) * 60 + toMinuteCarry;
+      if (left < toHourCarry) {
+        const std::int64_t total = minute * 60 + second + left;
+        texts.minute = stepText(total / 60);
+        texts.second = stepText(total % 60);
+        return {};
+      }
+      if (wraps(h, 24)) {
+        // A plain clock: the texts follow the time of day.
+        const auto hour = static_cast<std::int64_t>(h);
+        const std::int64_t total = (hour * 3600 + minute * 60 + second + left % 86400) % 86400;
+        texts.hour = stepText(total / 3600);
+        texts.minute = stepText(total / 60 % 60);
+        texts.second = stepText(total % 60);
+        return {};
+      }
+      const std::int64_t hours = left / 3600 + (minute * 60 + second + left % 3600) / 3600;
+      if (countsForever(h, 24, hours)) {
+        const std::int64_t rest = (minute * 60 + second + left % 3600) % 3600;
+        texts.hour = stepText(h + static_cast<double>(hours));
+        texts.minute = stepText(rest / 60);
+        texts.second = stepText(rest % 60);
+        return {};
+      }
+      // Some other hour: go to 59:59 and let a real step carry into it.
+      const std::int64_t skipped = toHourCarry - 1;
+      if (skipped >= 1)
+        texts.second = "59";
+      if (skipped >= toMinuteCarry)
+        texts.minute = "59";
+      left -= skipped;
+      XIAOSHI_TRY(stepClockTexts(texts));
+      --left;
+      continue;
+    }
+
+    const std::int64_t carries = left / 60 + (second + left % 60) / 60;
+    if (countsForever(m, 60, carries)) {
+      // A minute past 60 absorbs every carry; the hour never moves.
+      texts.minute = stepText(m + static_cast<double>(carries));
+      texts.second = stepText((second + left % 60) % 60);
+      return {};
+    }
+    // Some other minute: go to second 59 and let a real step carry into it.
+    const std::int64_t skipped = toMinuteCarry - 1;
+    if (skipped >= 1)
+      texts.second = "59";
+    left -= skipped;
+    XIAOSHI_TRY(stepClockTexts(texts));
+    --left;
+  }
+  return {};
+}
+
+} // namespace xiaoshi
