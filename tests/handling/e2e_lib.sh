@@ -1,0 +1,189 @@
+# Shared steps for the end-to-end tests of the real program under Xvfb; sourced, not run.
+# Every helper process is started here and ended by its own id when the test exits.
+
+set -euo pipefail
+
+readonly Caption='澜岫时间校对器'
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/xiaoshi-e2e.XXXXXX")
+started=()
+
+cleanup() {
+  local pid
+  for ((i = ${#started[@]} - 1; i >= 0; i--)); do
+    pid=${started[i]}
+    kill "$pid" 2>/dev/null || true
+  done
+  for pid in "${started[@]}"; do
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  if [[ -s $work/program.log ]]; then
+    echo "--- program output" >&2
+    cat "$work/program.log" >&2
+  fi
+  exit 1
+}
+
+# Milliseconds since the epoch.
+now_ms() {
+  local t=${EPOCHREALTIME/./}
+  echo $((t / 1000))
+}
+
+# wait_for SECONDS COMMAND...: polls COMMAND until it succeeds or the time is up.
+wait_for() {
+  local deadline=$(($(now_ms) + $1 * 1000))
+  shift
+  until "$@"; do
+    (($(now_ms) < deadline)) || return 1
+    sleep 0.05
+  done
+}
+
+# A private X server on a free display.
+start_xvfb() {
+  local fd_file=$work/display
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fd_file" 2>"$work/xvfb.log" &
+  started+=($!)
+  wait_for 20 test -s "$fd_file" || fail "Xvfb did not start"
+  export DISPLAY=":$(head -n1 "$fd_file")"
+  wait_for 10 xdpyinfo_ok || fail "Xvfb does not answer on $DISPLAY"
+}
+
+xdpyinfo_ok() { xwininfo -root >/dev/null 2>&1; }
+
+# The session around the program: no session bus, so Qt finds no
+# StatusNotifier host and uses the XEmbed tray; private runtime and home dirs.
+setup_session() {
+  unset DBUS_SESSION_BUS_ADDRESS
+  unset XDG_CURRENT_DESKTOP DESKTOP_SESSION WAYLAND_DISPLAY BROWSER DEFAULT_BROWSER
+  export QT_QPA_PLATFORM=xcb
+  export XDG_RUNTIME_DIR=$work/run
+  export HOME=$work/home
+  mkdir -p "$XDG_RUNTIME_DIR" "$HOME"
+  chmod 700 "$XDG_RUNTIME_DIR"
+}
+
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+
+start_openbox() {
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  started+=($!)
+  wait_for 20 wm_running || fail "openbox did not start"
+}
+
+# The trayer panel's window id, empty until it is there.
+panel_window() {
+  xwininfo -root -tree 2>/dev/null | awk '/\("panel" "trayer"\)/ { print $1; exit }'
+}
+
+panel_up() { [[ -n $(panel_window) ]]; }
+
+start_trayer() {
+  trayer --edge top --align right --widthtype pixel --width 120 --heighttype pixel --height 30 \
+    --SetDockType true --expand false >"$work/trayer.log" 2>&1 &
+  started+=($!)
+  wait_for 20 panel_up || fail "trayer did not start"
+}
+
+# Starts the program; $program_pid is its process id.
+start_program() {
+  "$Program" >"$work/program.log" 2>&1 &
+  program_pid=$!
+  started+=($program_pid)
+}
+
+# The program's main window, shown: sets $window.
+find_window() {
+  window=''
+  wait_for 30 find_window_once || fail "the window did not show"
+}
+
+find_window_once() {
+  kill -0 "$program_pid" 2>/dev/null || fail "the program ended before its window showed"
+  window=$(xdotool search --onlyvisible --pid "$program_pid" --name "^${Caption}\$" 2>/dev/null |
+    head -n1) || true
+  [[ -n $window ]]
+}
+
+# "X Y" of the window's top-left corner on the screen.
+window_position() {
+  xwininfo -id "$window" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+    END { print x, y }'
+}
+
+window_at() { [[ $(window_position) == "$1 $2" ]]; }
+
+window_viewable() { xwininfo -id "$window" | grep -q 'Map State: IsViewable'; }
+window_unmapped() { xwininfo -id "$window" | grep -q 'Map State: IsUnMapped'; }
+
+# The ICCCM state the window manager gave the window: Normal, Iconic or Withdrawn (or empty).
+wm_state() {
+  xprop -id "$window" WM_STATE 2>/dev/null | awk '/window state:/ { print $3 }'
+}
+
+# "ID X Y W H" of the icon embedded in the trayer panel, empty if none. The
+# program is the only client of this private display's tray.
+tray_icon() {
+  xwininfo -root -tree 2>/dev/null | awk '
+    /\("panel" "trayer"\)/ { inpanel = 1; depth = match($0, /[^ ]/); next }
+    inpanel && match($0, /[^ ]/) <= depth { inpanel = 0 }
+    inpanel && /: \("[^"]*" "[^"]*"\)/ {
+      # ...  WxH+x+y  +absx+absy
+      split($NF, abs, "+"); split($(NF - 1), rel, /[x+]/)
+      print $1, abs[2], abs[3], rel[1], rel[2]; exit
+    }'
+}
+
+icon_present() { [[ -n $(tray_icon) ]]; }
+icon_absent() { [[ -z $(tray_icon) ]]; }
+
+# Moves the pointer to a pixel of the window.
+pointer_to_window() {
+  local wx wy
+  read -r wx wy <<<"$(window_position)"
+  xdotool mousemove --sync $((wx + $1)) $((wy + $2))
+}
+
+# Clicks a pixel of the window with the left button.
+click_window() {
+  pointer_to_window "$1" "$2"
+  xdotool click 1
+}
+
+# Moves the pointer to the middle of the tray icon.
+pointer_to_icon() {
+  local id x y w h
+  read -r id x y w h <<<"$(tray_icon)"
+  [[ -n ${id:-} ]] || fail "no icon in the tray"
+  xdotool mousemove --sync $((x + w / 2)) $((y + h / 2))
+}
+
+# holds_for MILLISECONDS COMMAND...: checks COMMAND keeps succeeding the whole
+# time. For "nothing happens" checks, which no event can end early.
+holds_for() {
+  local deadline=$(($(now_ms) + $1))
+  shift
+  while (($(now_ms) < deadline)); do
+    "$@" || return 1
+    sleep 0.05
+  done
+}
+
+# A stand-in for xdg-open, first on PATH, that writes each call as one line to
+# $work/browser.calls: every argument followed by "|".
+fake_browser() {
+  mkdir -p "$work/bin"
+  cat >"$work/bin/xdg-open" <<SCRIPT
+#!/bin/sh
+{ printf '%s|' "\$@"; echo; } >>"$work/browser.calls"
+SCRIPT
+  chmod +x "$work/bin/xdg-open"
+  export PATH="$work/bin:$PATH"
+}

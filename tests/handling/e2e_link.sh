@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The link hands the home page to the browser, once per click; without a way
+# to open it the user is told in a message box.
+# Usage: e2e_link.sh PROGRAM HOME_PAGE_ADDRESS [--no-browser]
+Program=$1
+Address=$2
+source "$(dirname "$0")/e2e_lib.sh"
+
+setup_session
+fake_browser
+start_xvfb
+
+if [[ ${3:-} == --no-browser ]]; then
+  # The program finds no xdg-open and no browser at all on its own PATH.
+  mkdir -p "$work/empty"
+  PATH=$work/empty start_program
+  find_window
+  main=$window
+  box_shown() {
+    window=$(xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null | grep -vx "$main" |
+      head -n1) || true
+    [[ -n $window ]]
+  }
+  click_window 252 12
+  wait_for 10 box_shown || fail "a link that cannot open showed no message"
+  xdotool windowactivate --sync "$window" 2>/dev/null || true
+  xdotool key --window "$window" Return
+  gone() { ! xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null | grep -vqx "$main"; }
+  wait_for 10 gone || fail "the message box did not close on Return"
+  kill -0 "$program_pid" || fail "the program ended"
+  echo "link without a browser: ok"
+  exit 0
+fi
+
+start_program
+find_window
+
+calls() { [[ -f $work/browser.calls ]] && wc -l <"$work/browser.calls" || echo 0; }
+calls_are() { [[ $(calls) == "$1" ]]; }
+
+click_window 252 12 # Label3, the link
+wait_for 10 calls_are 1 || fail "the browser was called $(calls) times after one click"
+click_window 252 12
+wait_for 10 calls_are 2 || fail "the browser was called $(calls) times after two clicks"
+holds_for 500 calls_are 2 || fail "the browser was called more than once per click"
+expected="$Address|"
+while IFS= read -r line; do
+  [[ $line == "$expected" ]] || fail "the browser was given '$line', not '$expected'"
+done <"$work/browser.calls"
+
+kill -0 "$program_pid" || fail "the program ended"
+echo "link: ok"

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# With no tray at all, the minimise button minimises the real window to the
+# taskbar instead of hiding it where nobody could reach it.
+# Usage: e2e_no_tray.sh PROGRAM
+Program=$1
+source "$(dirname "$0")/e2e_lib.sh"
+
+setup_session
+fake_browser
+start_xvfb
+start_openbox
+start_program
+find_window
+
+click_window 280 8 # Image1, the minimise button
+iconic() { [[ $(wm_state) == Iconic ]]; }
+wait_for 10 iconic || fail "the window is not minimised: WM_STATE '$(wm_state)'"
+
+# What a taskbar does on a click: activate the window, which brings it back.
+xdotool windowactivate "$window" 2>/dev/null || true
+wait_for 10 window_viewable || fail "activating the minimised window did not bring it back"
+normal() { [[ $(wm_state) == Normal ]]; }
+wait_for 10 normal || fail "the window came back as '$(wm_state)'"
+
+kill -0 "$program_pid" || fail "the program ended"
+echo "no tray: ok"

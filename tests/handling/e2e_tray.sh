@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Hiding the real window into a real XEmbed tray (trayer) and bringing it back.
+# Usage: e2e_tray.sh PROGRAM [--wm]
+Program=$1
+source "$(dirname "$0")/e2e_lib.sh"
+
+setup_session
+fake_browser
+start_xvfb
+[[ ${2:-} == --wm ]] && start_openbox
+start_trayer
+start_program
+find_window
+
+xdotool windowmove --sync "$window" 300 200 || true
+wait_for 10 window_at 300 200 || fail "the window did not move to 300 200: $(window_position)"
+icon_absent || fail "an icon is in the tray while the window is shown"
+
+hide_to_tray() {
+  click_window 280 8 # Image1, the minimise button
+  wait_for 10 window_unmapped || fail "the minimise button did not hide the window"
+  wait_for 10 icon_present || fail "no icon docked in the tray"
+  [[ $(wm_state) != Iconic ]] || fail "the window was minimised, not hidden"
+}
+
+still_hidden() { window_unmapped && icon_present; }
+
+hide_to_tray
+
+# Hovering, single clicks and right-button clicks on the icon leave the window
+# hidden; each waits out the double-click time, so no later click pairs with it.
+pointer_to_icon
+holds_for 600 still_hidden || fail "hovering over the icon restored the window"
+xdotool click 1
+holds_for 800 still_hidden || fail "a single click on the icon restored the window"
+xdotool click 3
+holds_for 800 still_hidden || fail "a right-button click on the icon restored the window"
+xdotool click --repeat 2 --delay 80 3
+holds_for 800 still_hidden || fail "a right-button double-click on the icon restored the window"
+
+# A left-button double-click restores it where it was, and the icon goes.
+xdotool click --repeat 2 --delay 80 1
+wait_for 10 window_viewable || fail "a double-click on the icon did not restore the window"
+wait_for 10 icon_absent || fail "the icon stayed after the restore"
+wait_for 5 window_at 300 200 || fail "the window came back at $(window_position), not 300 200"
+
+# A second hide puts the icon up again, and a second double-click restores.
+hide_to_tray
+pointer_to_icon
+xdotool click --repeat 2 --delay 80 1
+wait_for 10 window_viewable || fail "the second restore did not happen"
+wait_for 10 icon_absent || fail "the icon stayed after the second restore"
+
+kill -0 "$program_pid" || fail "the program ended"
+echo "tray: ok"
