@@ -1,0 +1,180 @@
+// Starts a program under X and reports when its window first maps and first shows painted pixels.
+//
+// The display's root must be black (Xvfb -br). A new window's pixels stay the
+// root's until its client draws, so the first paint is the first moment the
+// window holds a pixel that is not black. DAMAGE tells us when the server has
+// drawn into the window, so we look only then instead of polling.
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/damage.h>
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+template <typename T> struct FreeDeleter {
+  void operator()(T* p) const { std::free(p); }
+};
+template <typename T> using Reply = std::unique_ptr<T, FreeDeleter<T>>;
+
+xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
+  Reply<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(
+      c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
+  return r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+long windowPid(xcb_connection_t* c, xcb_window_t w, xcb_atom_t pidAtom) {
+  Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(
+      c, xcb_get_property(c, 0, w, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr));
+  if (!r || xcb_get_property_value_length(r.get()) != 4) {
+    return -1;
+  }
+  return *static_cast<const std::uint32_t*>(xcb_get_property_value(r.get()));
+}
+
+// Whether any pixel of the window differs from the black root.
+bool painted(xcb_connection_t* c, xcb_window_t w) {
+  Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr));
+  if (!g || g->width == 0 || g->height == 0) {
+    return false;
+  }
+  Reply<xcb_get_image_reply_t> img(xcb_get_image_reply(
+      c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, 0, 0, g->width, g->height, ~0u), nullptr));
+  if (!img) {
+    return false;
+  }
+  const std::uint8_t* data = xcb_get_image_data(img.get());
+  const int length = xcb_get_image_data_length(img.get());
+  if (img->depth == 24 || img->depth == 32) {
+    // 32 bits a pixel; the pad byte holds no colour.
+    for (int i = 0; i + 3 < length; i += 4) {
+      if ((data[i] | data[i + 1] | data[i + 2]) != 0) {
+        return true;
+      }
+    }
+    return false;
+  }
+  for (int i = 0; i < length; ++i) {
+    if (data[i] != 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: firstpaint [-t seconds] -- program [arguments...]\n"
+               "Prints pid, window, map_ms and paint_ms, then leaves the program running.\n");
+  return 2;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+  double timeoutS = 30;
+  int first = 1;
+  while (first < argc && std::strcmp(argv[first], "--") != 0) {
+    if (std::strcmp(argv[first], "-t") == 0 && first + 1 < argc) {
+      timeoutS = std::atof(argv[first + 1]);
+      first += 2;
+    } else {
+      return usage();
+    }
+  }
+  if (first + 1 >= argc) {
+    return usage();
+  }
+  char** programArgv = argv + first + 1;
+
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(c)) {
+    std::fprintf(stderr, "firstpaint: cannot open the display\n");
+    return 1;
+  }
+  const xcb_query_extension_reply_t* damageExt = xcb_get_extension_data(c, &xcb_damage_id);
+  if (!damageExt || !damageExt->present) {
+    std::fprintf(stderr, "firstpaint: the display has no DAMAGE extension\n");
+    return 1;
+  }
+  std::free(xcb_damage_query_version_reply(c, xcb_damage_query_version(c, 1, 1), nullptr));
+  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  const xcb_window_t root = screen->root;
+  const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+  xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+  const xcb_atom_t pidAtom = internAtom(c, "_NET_WM_PID");
+  // A round trip, so the root's mask is in force before the program starts.
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+
+  const Clock::time_point start = Clock::now();
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, programArgv[0], nullptr, nullptr, programArgv, environ) != 0) {
+    std::fprintf(stderr, "firstpaint: cannot start %s\n", programArgv[0]);
+    return 1;
+  }
+
+  xcb_window_t target = XCB_WINDOW_NONE;
+  xcb_damage_damage_t damage = 0;
+  double mapMs = -1;
+  double paintMs = -1;
+  const int fd = xcb_get_file_descriptor(c);
+  while (paintMs < 0) {
+    if (msSince(start) > timeoutS * 1000) {
+      std::fprintf(stderr, "firstpaint: no painted window within %.0f s\n", timeoutS);
+      return 1;
+    }
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      std::fprintf(stderr, "firstpaint: the program ended before it painted\n");
+      return 1;
+    }
+    pollfd p{fd, POLLIN, 0};
+    poll(&p, 1, 20);
+    while (xcb_generic_event_t* ev = xcb_poll_for_event(c)) {
+      const std::uint8_t type = ev->response_type & 0x7f;
+      if (type == XCB_MAP_NOTIFY && target == XCB_WINDOW_NONE) {
+        const auto* map = reinterpret_cast<xcb_map_notify_event_t*>(ev);
+        if (windowPid(c, map->window, pidAtom) == pid) {
+          target = map->window;
+          mapMs = msSince(start);
+          damage = xcb_generate_id(c);
+          xcb_damage_create(c, damage, target, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+          // It may have drawn before the damage object existed.
+          if (painted(c, target)) {
+            paintMs = msSince(start);
+          }
+        }
+      } else if (damage != 0 && type == damageExt->first_event + XCB_DAMAGE_NOTIFY) {
+        xcb_damage_subtract(c, damage, XCB_NONE, XCB_NONE);
+        if (painted(c, target)) {
+          paintMs = msSince(start);
+        }
+      }
+      std::free(ev);
+    }
+    if (xcb_connection_has_error(c)) {
+      std::fprintf(stderr, "firstpaint: the display connection broke\n");
+      return 1;
+    }
+  }
+  std::printf("pid=%d window=0x%x map_ms=%.1f paint_ms=%.1f\n", static_cast<int>(pid), target,
+              mapMs, paintMs);
+  xcb_disconnect(c);
+  return 0;
+}
