@@ -1,0 +1,110 @@
+// Mouse routing: presses, releases and moves to the element that takes them.
+#include "window/event_router.h"
+
+#include <optional>
+#include <utility>
+
+#include "window/form_time.h"
+#include "window/hit_test.h"
+
+namespace xiaoshi {
+
+EventRouter::EventRouter(FormHandlers handlers, Elements& elements, MessageBox& messageBox)
+    : m_handlers(std::move(handlers)), m_elements(elements), m_messageBox(messageBox) {}
+
+void EventRouter::report(const Status& status) {
+  if (status)
+    return;
+  const std::string& message = status.error().message;
+  // A box that cannot be shown leaves nothing else to tell the user with.
+  (void)m_messageBox.show(message.empty() ? GenericFailure : std::string_view(message), 0,
+                          std::nullopt);
+}
+
+float EventRouter::twipsX(const layout::Element& element, PixelPoint point) {
+  return static_cast<float>((point.x - layout::innerArea(element).x) * layout::TwipsPerPixel);
+}
+
+float EventRouter::twipsY(const layout::Element& element, PixelPoint point) {
+  return static_cast<float>((point.y - layout::innerArea(element).y) * layout::TwipsPerPixel);
+}
+
+void EventRouter::load() {
+  if (m_handlers.formLoad)
+    report(m_handlers.formLoad());
+}
+
+void EventRouter::press(int button, int shift, PixelPoint point) {
+  if (m_buttonsDown == 0)
+    m_captured = hitTest(point);
+  m_buttonsDown |= button;
+  if (!m_captured)
+    return;
+  if (m_captured->name == "Picture1" && m_handlers.picture1MouseDown)
+    report(m_handlers.picture1MouseDown(button, shift, twipsX(*m_captured, point),
+                                        twipsY(*m_captured, point)));
+}
+
+void EventRouter::release(int button, int shift, PixelPoint point) {
+  const layout::Element* target = m_captured ? m_captured : hitTest(point);
+  m_buttonsDown &= ~button;
+  if (m_buttonsDown == 0)
+    m_captured = nullptr;
+  if (!target)
+    return;
+  if (target->name == "Picture1") {
+    if (m_handlers.picture1MouseUp)
+      report(m_handlers.picture1MouseUp(button, shift, twipsX(*target, point),
+                                        twipsY(*target, point)));
+    return;
+  }
+  // A click: the left button pressed and released on the same element.
+  if (button != LeftButton || hitTest(point) != target)
+    return;
+  const FormHandlers::Plain* handler = nullptr;
+  if (target->name == "Image1")
+    handler = &m_handlers.image1Click;
+  else if (target->name == "Image2")
+    handler = &m_handlers.image2Click;
+  else if (target->name == "Image3")
+    handler = &m_handlers.image3Click;
+  else if (target->name == "Label3")
+    handler = &m_handlers.label3Click;
+  if (handler && *handler)
+    report((*handler)());
+}
+
+void EventRouter::move(int buttons, int shift, PixelPoint point) {
+  // While a button is held the element that took the press keeps the moves,
+  // even outside the window.
+  const layout::Element* target = m_captured ? m_captured : hitTest(point);
+  if (target && target->kind == layout::Kind::Form && m_handlers.formMouseMove)
+    report(
+        m_handlers.formMouseMove(buttons, shift, twipsX(*target, point), twipsY(*target, point)));
+}
+
+void EventRouter::trayMessage(unsigned message) {
+  if (m_handlers.formMouseMove)
+    report(m_handlers.formMouseMove(0, 0, static_cast<float>(message * layout::TwipsPerPixel), 0));
+}
+
+void EventRouter::tick(std::string_view timer) {
+  if (timer == "Timer1") {
+    // The clock reports nothing worth a box each second.
+    if (m_handlers.timer1Timer)
+      (void)m_handlers.timer1Timer();
+  } else if (timer == "TimerXY") {
+    if (m_handlers.timerXYTimer && !m_handlers.timerXYTimer()) {
+      // A drag that cannot go on ends, instead of failing every millisecond.
+      (void)m_elements.setTimerEnabled("TimerXY", false);
+    }
+  }
+}
+
+layout::CursorKind EventRouter::cursor(PixelPoint point) const {
+  if (m_captured)
+    return m_captured->cursor;
+  return cursorAt(point);
+}
+
+} // namespace xiaoshi

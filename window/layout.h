@@ -1,0 +1,102 @@
+// The window FormTime and its sixteen elements as one table, looked up by name.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "platform/canvas.h"
+
+namespace xiaoshi::layout {
+
+// The layout unit: 15 twips make one pixel (96 pixels per inch).
+inline constexpr int TwipsPerPixel = 15;
+
+enum class Kind {
+  Form,       // the window itself
+  PictureBox, // windowed, holds other elements
+  Label,      // windowless, transparent text
+  Image,      // windowless picture
+  Shape,      // windowless frame, takes no input
+  TextField,  // windowed single-line text field
+  Timer,      // invisible, no place
+};
+
+enum class CursorKind { Arrow, Hand };
+
+enum class BorderStyle { None, Single };
+
+// The frame shapes' shape setting; 1 is the square.
+enum class ShapeKind { Rectangle = 0, Square = 1 };
+
+struct TwipBox {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+
+  PixelRect pixels() const {
+    return {left / TwipsPerPixel, top / TwipsPerPixel, width / TwipsPerPixel,
+            height / TwipsPerPixel};
+  }
+};
+
+// No colour set.
+inline constexpr SystemColour NoColour = 0;
+
+struct Element {
+  std::string_view name{};
+  Kind kind = Kind::Label;
+  // The element whose list holds this one; empty for the window.
+  std::string_view container{};
+  // Place in the container's list: 0 is the topmost.
+  int order = 0;
+  // From the top-left corner of the container's inner area.
+  TwipBox box{};
+  SystemColour foreColour = NoColour; // text of labels
+  SystemColour backColour = NoColour;
+  SystemColour borderColour = NoColour; // outline of frames, border of the picture box
+  BorderStyle border = BorderStyle::None;
+  ShapeKind shape = ShapeKind::Rectangle;
+  // None set: the window's font applies.
+  std::optional<FontSpec> font{};
+  // A label's caption, the window's caption, or a text field's text at creation.
+  std::string_view caption{};
+  ResourceId picture = ResourceId::None;
+  ResourceId icon = ResourceId::None;
+  CursorKind cursor = CursorKind::Arrow;
+  int tabIndex = -1; // -1: none
+  int intervalMs = 0;
+  bool enabled = false; // timers
+  bool visible = true;
+
+  bool windowed() const { return kind == Kind::PictureBox || kind == Kind::TextField; }
+  bool drawn() const {
+    return visible && kind != Kind::Timer && kind != Kind::TextField && kind != Kind::Form;
+  }
+  // Labels and picture elements take the mouse; frames, timers and hidden fields do not.
+  bool takesMouse() const {
+    return visible && (kind == Kind::Label || kind == Kind::Image || kind == Kind::PictureBox);
+  }
+};
+
+// The window first, then every element in list order.
+std::span<const Element> elements();
+const Element& form();
+// Null when no element has that name.
+const Element* find(std::string_view name);
+// Like find, for names the program itself uses; a wrong name is a programming error.
+const Element& get(std::string_view name);
+
+// The container's list, topmost first.
+std::vector<const Element*> children(std::string_view container);
+// A container's inner area in window pixels: the client area, or a picture
+// box inside its border.
+PixelRect innerArea(const Element& container);
+// An element's box in window pixels.
+PixelRect boxInWindow(const Element& element);
+// The element's own font, or the window's when it has none.
+const FontSpec& fontOf(const Element& element);
+
+} // namespace xiaoshi::layout

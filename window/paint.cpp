@@ -1,0 +1,75 @@
+// Drawing the window from the layout: stacking order, pictures, labels, frames.
+#include "window/paint.h"
+
+#include <ranges>
+
+#include "window/label_layout.h"
+
+namespace xiaoshi {
+
+namespace {
+
+void paintContainer(Canvas& canvas, const layout::Element& container, const CaptionOf& captionOf,
+                    const PixelRect& visible);
+
+void paintPictureBox(Canvas& canvas, const layout::Element& box, const CaptionOf& captionOf,
+                     const PixelRect& parentClip) {
+  const PixelRect outer = layout::boxInWindow(box).intersected(parentClip);
+  if (box.border == layout::BorderStyle::Single)
+    canvas.drawOutline(layout::boxInWindow(box), box.borderColour, outer);
+  paintContainer(canvas, box, captionOf, layout::innerArea(box).intersected(outer));
+}
+
+void paintContainer(Canvas& canvas, const layout::Element& container, const CaptionOf& captionOf,
+                    const PixelRect& visible) {
+  const PixelRect inner = layout::innerArea(container);
+  if (container.picture != ResourceId::None)
+    canvas.drawPicture(container.picture, {inner.x, inner.y}, visible);
+
+  const auto list = layout::children(container.name);
+  // Windowless elements lie below the windowed ones; the bottom one is drawn first.
+  for (const layout::Element* element : std::views::reverse(list)) {
+    if (!element->windowed() && element->drawn())
+      paintElement(canvas, *element, captionOf(element->name), visible);
+  }
+  for (const layout::Element* element : std::views::reverse(list)) {
+    if (element->windowed() && element->drawn())
+      paintPictureBox(canvas, *element, captionOf, visible);
+  }
+}
+
+} // namespace
+
+void paintElement(Canvas& canvas, const layout::Element& element, const std::string& caption,
+                  const PixelRect& containerClip) {
+  const PixelRect box = layout::boxInWindow(element);
+  const PixelRect clip = box.intersected(containerClip);
+  if (clip.empty())
+    return;
+  switch (element.kind) {
+  case layout::Kind::Image:
+    canvas.drawPicture(element.picture, {box.x, box.y}, clip);
+    break;
+  case layout::Kind::Shape:
+    canvas.drawOutline(box, element.borderColour, clip);
+    break;
+  case layout::Kind::Label: {
+    const FontSpec& font = layout::fontOf(element);
+    const auto lines =
+        layoutLabel(caption, box.width, box.height, canvas.lineHeight(font),
+                    [&](std::string_view text) { return canvas.measureText(font, text); });
+    for (const auto& line : lines)
+      canvas.drawText(font, element.foreColour, line.text, {box.x, box.y + line.y}, clip);
+    break;
+  }
+  default:
+    break;
+  }
+}
+
+void paintWindow(Canvas& canvas, const CaptionOf& captionOf) {
+  const layout::Element& form = layout::form();
+  paintContainer(canvas, form, captionOf, layout::innerArea(form));
+}
+
+} // namespace xiaoshi
