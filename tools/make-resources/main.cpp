@@ -126,11 +126,13 @@ QImage calibratePicture() {
 }
 
 // The dial: white face, blue rim, small blue hour marks, grey hands up and down.
-QImage clockFace() {
-  QImage image(32, 32, QImage::Format_ARGB32);
+// Drawn on a 32-pixel grid; other sizes scale the same drawing for the menu icons.
+QImage clockFace(int size = 32) {
+  QImage image(size, size, QImage::Format_ARGB32);
   image.fill(Qt::transparent);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
+  p.scale(size / 32.0, size / 32.0);
   const QPointF centre(16, 16);
   p.setPen(QPen(QColor(0x1E, 0x5C, 0xC8), 2.5));
   p.setBrush(Qt::white);
@@ -286,11 +288,24 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
 
 } // namespace
 
+// The clock icon at the desktop menu's sizes, as xiaoshi-<size>.png.
+bool writeMenuIcons(const QString& folder) {
+  for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    if (!clockFace(size).save(folder + QStringLiteral("xiaoshi-%1.png").arg(size), "PNG"))
+      return false;
+  }
+  return true;
+}
+
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make-resources <output folder>\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: make-resources <output folder> [<menu icon folder>]\n");
     return 2;
+  }
+  if (argc == 3 && !writeMenuIcons(QString::fromLocal8Bit(argv[2]) + QLatin1Char('/'))) {
+    std::fprintf(stderr, "make-resources: could not write into %s\n", argv[2]);
+    return 1;
   }
   const QString out = QString::fromLocal8Bit(argv[1]) + QLatin1Char('/');
   const bool ok = saveJpeg(windowPicture(), out + "window.jpg") &&

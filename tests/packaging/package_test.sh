@@ -1,0 +1,187 @@
+#!/usr/bin/env bash
+# Builds the Debian package, checks it as Debian's tools do, and starts the program it installs.
+#
+#   package_test.sh build    --work DIR --cpack CPACK --config CPackConfig.cmake
+#   package_test.sh lint     --work DIR
+#   package_test.sh contents --work DIR --version VERSION
+#   package_test.sh run      --work DIR --port PORT --service tools/time-service
+set -euo pipefail
+
+AppId=cn.example.lanxiu.xiaoshi
+Title=澜岫时间校对器
+IconSizes=(16 22 24 32 48 64 128 256)
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+mode=${1:-}
+shift || true
+work="" cpack="" config="" version="" port="" service="" inner_args=()
+while [ $# -gt 0 ]; do
+  case $1 in
+  --work) work=$2 ;;
+  --cpack) cpack=$2 ;;
+  --config) config=$2 ;;
+  --version) version=$2 ;;
+  --port) port=$2 ;;
+  --service) service=$2 ;;
+  *) fail "unknown argument $1" ;;
+  esac
+  shift 2
+done
+[ -n "$work" ] || fail "--work is missing"
+
+# The one package that the build step left.
+package() {
+  local debs=("$work"/xiaoshi_*.deb)
+  [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one xiaoshi_*.deb in $work"
+  echo "${debs[0]}"
+}
+
+# Unpacks the package into a root of its own, so the steps can run side by side.
+unpack() {
+  local root=$work/$1
+  rm -rf -- "$root"
+  dpkg-deb -x "$(package)" "$root"
+  echo "$root"
+}
+
+desktop_value() {
+  sed -n "s/^$2=//p" "$1" | head -n 1
+}
+
+case $mode in
+build)
+  rm -rf -- "$work"
+  mkdir -p -- "$work"
+  "$cpack" --config "$config" -B "$work" >"$work/cpack.log" 2>&1 || {
+    cat "$work/cpack.log" >&2
+    fail "cpack did not make the package"
+  }
+  echo "built $(package)"
+  ;;
+
+lint)
+  deb=$(package)
+  # Errors and warnings both fail; what lintian says below that is shown.
+  lintian --fail-on error,warning --display-info "$deb" ||
+    fail "lintian found errors or warnings in $deb"
+  root=$(unpack lint-root)
+  desktop-file-validate "$root/usr/share/applications/$AppId.desktop" ||
+    fail "the menu entry does not validate"
+  desktop-file-validate "$root/usr/share/doc/xiaoshi/examples/xiaoshi-autostart.desktop" ||
+    fail "the autostart example does not validate"
+  appstreamcli validate --no-net --pedantic "$root/usr/share/metainfo/$AppId.metainfo.xml" ||
+    fail "the metainfo does not validate"
+  # The tree check also matches the metainfo with its menu entry.
+  appstreamcli validate-tree --no-net "$root" || fail "the installed tree does not validate"
+  ;;
+
+contents)
+  deb=$(package)
+  field() { dpkg-deb -f "$deb" "$1"; }
+  [ "$(field Package)" = xiaoshi ] || fail "package name is $(field Package)"
+  [ "$(field Version)" = "$version" ] || fail "package version $(field Version), project $version"
+  [ "$(field Section)" = utils ] || fail "section is $(field Section)"
+
+  # Depends: what the binary links (from dpkg-shlibdeps; libqt6gui6 also holds the xcb
+  # platform plugin and the GIF and ICO readers Qt loads at run time), and what nothing
+  # links but the window needs: the font and Qt's Chinese button texts.
+  depends=$(field Depends)
+  names=$(sed -e 's/ *([^)]*)//g' -e 's/, */\n/g' <<<"$depends")
+  for wanted in fonts-arphic-uming qt6-translations-l10n libqt6gui6 libqt6widgets6 libqt6core6 \
+    libcurl4 libc6 libstdc++6; do
+    grep -Fxq "$wanted" <<<"$names" || fail "Depends lacks $wanted: $depends"
+  done
+
+  root=$(unpack contents-root)
+  bin=$root/usr/bin/xiaoshi
+  [ -x "$bin" ] || fail "usr/bin/xiaoshi is missing or not executable"
+  file -b "$bin" | grep -q 'ELF.*, stripped' || fail "the binary is not stripped: $(file -b "$bin")"
+
+  # One id names the menu entry, the metainfo's launchable and the icon.
+  entry=$root/usr/share/applications/$AppId.desktop
+  [ -f "$entry" ] || fail "no menu entry $AppId.desktop"
+  [ "$(desktop_value "$entry" Exec)" = xiaoshi ] || fail "Exec is not xiaoshi"
+  [ "$(desktop_value "$entry" Icon)" = "$AppId" ] || fail "Icon is not $AppId"
+  [ "$(desktop_value "$entry" Name)" = "$Title" ] || fail "Name is not $Title"
+  grep -q "<launchable type=\"desktop-id\">$AppId.desktop</launchable>" \
+    "$root/usr/share/metainfo/$AppId.metainfo.xml" || fail "the metainfo launches another entry"
+
+  # Every hicolor size is there, a PNG of that size.
+  for size in "${IconSizes[@]}"; do
+    icon=$root/usr/share/icons/hicolor/${size}x${size}/apps/$AppId.png
+    [ -f "$icon" ] || fail "no ${size}x${size} icon"
+    file -b "$icon" | grep -q "^PNG image data, $size x $size," ||
+      fail "the ${size}x${size} icon is $(file -b "$icon")"
+  done
+
+  # Autostart is only an example: nothing starts the program at login by itself.
+  [ -f "$root/usr/share/doc/xiaoshi/examples/xiaoshi-autostart.desktop" ] ||
+    fail "the autostart example is missing"
+  [ ! -e "$root/etc/xdg/autostart" ] || fail "the package installs an autostart entry"
+
+  zcat "$root/usr/share/doc/xiaoshi/changelog.gz" | head -n 1 | grep -q "^xiaoshi ($version) " ||
+    fail "the changelog does not start with version $version"
+  ;;
+
+run)
+  [ -n "$port" ] && [ -n "$service" ] || fail "--port and --service are needed"
+  root=$(unpack run-root)
+  dir=$work/service
+  "$service" stop --dir "$dir" >/dev/null 2>&1 || true
+  "$service" start --port "$port" --dir "$dir" --date 2026-12-18 --time 12:34:56 >/dev/null ||
+    fail "the time service did not start on 127.0.0.1:$port"
+  trap '"$service" stop --dir "$dir" >/dev/null 2>&1 || true' EXIT
+  # The installed program uses the system's Qt: no library path of the build is given.
+  LC_ALL=C.UTF-8 xvfb-run -a -s "-screen 0 800x600x24" \
+    "$0" inner --work "$work" --port "$port" || fail "the installed program did not show its window"
+  mapfile -t requests <"$dir/access.log"
+  expected=("GET /time/date.asp 200" "GET /time/time.asp 200" "GET /time/date.asp 200"
+    "GET /time/time.asp 200")
+  [ "${requests[*]}" = "${expected[*]}" ] ||
+    fail "the service saw: $(printf '[%s] ' "${requests[@]}")"
+  ;;
+
+inner)
+  # Under Xvfb: start the installed program, wait for its window, then end it.
+  bin=$work/run-root/usr/bin/xiaoshi
+  log=$work/service/access.log
+  # Nothing of this session may reach the program: no session bus, no proxy for loopback,
+  # a runtime folder of its own.
+  runtime=$work/runtime
+  mkdir -p -m 700 -- "$runtime"
+  env -u DBUS_SESSION_BUS_ADDRESS -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$runtime" \
+    no_proxy=127.0.0.1,localhost NO_PROXY=127.0.0.1,localhost "$bin" &
+  pid=$!
+  window=""
+  for ((i = 0; i < 300; i++)); do
+    kill -0 "$pid" 2>/dev/null || {
+      status=0
+      wait "$pid" || status=$?
+      fail "the program ended with status $status before its window appeared"
+    }
+    window=$(xdotool search --onlyvisible --name "^$Title\$" 2>/dev/null | head -n 1 || true)
+    [ -n "$window" ] && break
+    sleep 0.1
+  done
+  [ -n "$window" ] || {
+    kill "$pid" 2>/dev/null || true
+    fail "no window named $Title within 30 s"
+  }
+  # nginx writes a request's line once the answer has gone; give the last one a moment.
+  for ((i = 0; i < 50; i++)); do
+    [ "$(wc -l <"$log")" -ge 4 ] && break
+    sleep 0.1
+  done
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  ;;
+
+*)
+  sed -n '4,7s/^#   /usage: /p' "$0" >&2
+  exit 2
+  ;;
+esac
