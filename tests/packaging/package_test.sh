@@ -176,6 +176,10 @@ inner)
     [ "$(wc -l <"$log")" -ge 4 ] && break
     sleep 0.1
   done
+  # A picture of the installed program for the documentation; the window paints just after
+  # it is mapped, so give it a moment.
+  sleep 0.5
+  import -window "$window" "$work/screenshot.png" || echo "no screenshot taken" >&2
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   ;;
