@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# The local time service: what it answers, its log, its fixed texts, and a clean stop.
+#
+#   time_service.sh TIME_SERVICE_TOOL [--as-nobody]
+#
+# With --as-nobody (only when run as root) the service is started by an ordinary user.
+set -euo pipefail
+
+service=$1
+as_nobody=${2:-}
+
+if [ -z "${XIAOSHI_TEST_NETNS:-}" ]; then
+  if [ "$(id -u)" -eq 0 ]; then ns=(unshare --net); else ns=(unshare --map-root-user --net); fi
+  if "${ns[@]}" true 2>/dev/null; then
+    XIAOSHI_TEST_NETNS=1 exec "${ns[@]}" "$0" "$@"
+  fi
+else
+  ip link set lo up
+fi
+
+nobody_is_mapped() {
+  local uid
+  uid=$(id -u nobody 2>/dev/null) || return 1
+  awk -v uid="$uid" '$1 <= uid && uid < $1 + $3 { found = 1 } END { exit !found }' /proc/self/uid_map
+}
+
+run=()
+if [ "$as_nobody" = --as-nobody ]; then
+  [ "$(id -u)" -eq 0 ] && nobody_is_mapped || {
+    echo "SKIP: only root can start the service as another user"
+    exit 77
+  }
+  run=(setpriv --reuid=nobody --regid="$(id -gn nobody)" --clear-groups)
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/xiaoshi-service.XXXXXX")
+chmod 755 "$work"
+[ ${#run[@]} -eq 0 ] || chown nobody "$work"
+prefix=$work/prefix
+cleanup() {
+  "${run[@]}" "$service" stop --dir "$prefix" >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  [ ! -s "$prefix/error.log" ] || cat "$prefix/error.log" >&2
+  exit 1
+}
+
+free_port() {
+  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+port=$(free_port)
+url=http://127.0.0.1:$port
+
+start() { "${run[@]}" "$service" start --port "$port" --dir "$prefix" "$@"; }
+stop() { "${run[@]}" "$service" stop --dir "$prefix"; }
+
+# The clock's texts.
+printed=$(start) || fail "start failed"
+[ "$printed" = "$prefix" ] || fail "start printed '$printed', not its prefix"
+date_text=$(curl -sf "$url/time/date.asp") || fail "no date"
+[[ $date_text =~ ^[0-9]{4}-[0-9]{2}-[0-9]{2}$ ]] || fail "date '$date_text' is not YYYY-MM-DD"
+time_text=$(curl -sf "$url/time/time.asp") || fail "no time"
+[[ $time_text =~ ^[0-9]{2}:[0-9]{2}:[0-9]{2}$ ]] || fail "time '$time_text' is not HH:MM:SS"
+headers=$(curl -sfD - -o /dev/null "$url/time/time.asp")
+grep -qi '^Cache-Control: no-store' <<<"$headers" || fail "the time may be cached"
+grep -qi '^Content-Type: text/plain' <<<"$headers" || fail "the time is not plain text"
+code=$(curl -s -o /dev/null -w '%{http_code}' "$url/time/date.asp?x=1")
+[ "$code" = 200 ] || fail "a query changed the date page ($code)"
+code=$(curl -s -o /dev/null -w '%{http_code}' "$url/index.html")
+[ "$code" = 404 ] || fail "another page answered $code"
+
+expected="GET /time/date.asp 200
+GET /time/time.asp 200
+GET /time/time.asp 200
+GET /time/date.asp?x=1 200
+GET /index.html 404"
+[ "$(cat "$prefix/access.log")" = "$expected" ] || fail "the access log does not hold each request"
+
+# Root's workers are nobody's.
+if [ ${#run[@]} -eq 0 ] && [ "$(id -u)" -eq 0 ] && nobody_is_mapped; then
+  workers=$(ps -o user= --ppid "$(cat "$prefix/nginx.pid")" | sort -u)
+  [ "$workers" = nobody ] || fail "the workers run as '$workers', not nobody"
+fi
+
+if start >/dev/null 2>&1; then fail "a second start in the same prefix succeeded"; fi
+master=$(cat "$prefix/nginx.pid")
+stop || fail "stop failed"
+state=$(awk '{ print $3 }' "/proc/$master/stat" 2>/dev/null || true)
+[ -z "$state" ] || [ "$state" = Z ] || fail "nginx still runs after stop"
+[ ! -e "$prefix" ] || fail "stop left $prefix behind"
+
+# Fixed texts come back byte for byte, quotes, backslashes and line breaks included.
+start --date "2026年12月18日 '\\" --time $'08:30:05\r\n' >/dev/null || fail "start with fixed texts failed"
+[ "$(curl -sf "$url/time/date.asp" | od -An -tx1)" = "$(printf '%s' "2026年12月18日 '\\" | od -An -tx1)" ] ||
+  fail "the fixed date changed on the way"
+[ "$(curl -sf "$url/time/time.asp" | od -An -tx1)" = "$(printf '08:30:05\r\n' | od -An -tx1)" ] ||
+  fail "the fixed time changed on the way"
+stop
+start --date "" --time "" >/dev/null || fail "start with empty texts failed"
+[ "$(curl -sf "$url/time/date.asp" | wc -c)" -eq 0 ] || fail "the empty date is not empty"
+stop
+
+# Refused before anything starts.
+for args in "--date \$x --time 1" "--date 1" "--port 0" "--port 70000" "--port x"; do
+  # shellcheck disable=SC2086 # the words of each case are meant to split
+  if start $args >/dev/null 2>&1; then
+    stop
+    fail "start $args was accepted"
+  fi
+  [ ! -e "$prefix/nginx.pid" ] || fail "start $args left a pid file"
+done
+
+echo "PASS"
