@@ -156,6 +156,7 @@ inner)
   env -u DBUS_SESSION_BUS_ADDRESS -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$runtime" \
     no_proxy=127.0.0.1,localhost NO_PROXY=127.0.0.1,localhost "$bin" &
   pid=$!
+  trap 'kill "$pid" 2>/dev/null || true' EXIT
   window=""
   for ((i = 0; i < 300; i++)); do
     kill -0 "$pid" 2>/dev/null || {
@@ -167,10 +168,11 @@ inner)
     [ -n "$window" ] && break
     sleep 0.1
   done
-  [ -n "$window" ] || {
-    kill "$pid" 2>/dev/null || true
-    fail "no window named $Title within 30 s"
-  }
+  [ -n "$window" ] || fail "no window named $Title within 30 s"
+  # Docks match a window to its menu entry by WM_CLASS.
+  class=$(xprop -id "$window" WM_CLASS | sed -n 's/.*= ".*", "\(.*\)"$/\1/p')
+  wanted=$(desktop_value "$work/run-root/usr/share/applications/$AppId.desktop" StartupWMClass)
+  [ "$class" = "$wanted" ] || fail "the window's class is '$class', the menu entry says '$wanted'"
   # nginx writes a request's line once the answer has gone; give the last one a moment.
   for ((i = 0; i < 50; i++)); do
     [ "$(wc -l <"$log")" -ge 4 ] && break
