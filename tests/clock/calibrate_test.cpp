@@ -1,0 +1,292 @@
+// The calibrate command on the fakes: what is written into the system clock and what the user is
+// told.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "clock_fixture.h"
+
+namespace xiaoshi::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* Failure = "网络校时失败，请稍后再尝试！";
+using Answer = std::optional<const char*>;
+
+std::optional<std::string_view> view(Answer answer) {
+  return answer ? std::optional<std::string_view>(*answer) : std::nullopt;
+}
+
+struct CalibrationCase {
+  const char* name;
+  const char* startTime; // the start-up date is 2026-12-18
+  std::chrono::seconds runFor;
+  Answer date; // the click's answers; empty: the request fails
+  Answer time;
+  std::optional<ErrorKind> refusal;
+  std::optional<DateTime> written;
+  const char* prompt;
+};
+
+const CalibrationCase Cases[] = {
+    {"ServiceDown", "12:34:56", 0s, std::nullopt, std::nullopt, {}, std::nullopt, Failure},
+    {"TimeFailsAfterGoodDate",
+     "12:34:56",
+     0s,
+     "2026-12-18",
+     std::nullopt,
+     {},
+     std::nullopt,
+     Failure},
+    {"TimeAlone", "12:34:56", 0s, "", "12:34:57", {}, std::nullopt, Failure},
+    {"ErrorPage",
+     "12:34:56",
+     0s,
+     "<html>404</html>",
+     "<html>404</html>",
+     {},
+     std::nullopt,
+     Failure},
+    {"DateThatDoesNotExist", "12:34:56", 0s, "2026-02-30", "12:34:57", {}, std::nullopt, Failure},
+    {"SecondOfSixtyOne", "12:34:61", 0s, "2026-12-18", "12:34:57", {}, std::nullopt, Failure},
+    {"HourTwentyFourBeforeTheFirstTick",
+     "24:00:00",
+     0s,
+     "2026-12-19",
+     "00:00:01",
+     {},
+     std::nullopt,
+     Failure},
+    {"Plain",
+     "12:34:56",
+     0s,
+     "2026-12-18",
+     "12:34:57",
+     {},
+     DateTime{2026, 12, 18, 12, 34, 56},
+     "网络时间：2026-12-18 12:34:56现在已经校准！"},
+    {"DateInChinese",
+     "12:34:56",
+     0s,
+     "2026年12月18日",
+     "12:34:57",
+     {},
+     DateTime{2026, 12, 18, 12, 34, 56},
+     "网络时间：2026-12-18 12:34:56现在已经校准！"},
+    {"DisplayJustBeforeMidnightFetchJustAfter",
+     "23:59:59",
+     0s,
+     "2026-12-19",
+     "00:00:00",
+     {},
+     DateTime{2026, 12, 18, 23, 59, 59},
+     "网络时间：2026-12-18 23:59:59现在已经校准！"},
+    {"DisplayJustAfterMidnightFetchJustBefore",
+     "23:59:58",
+     3s,
+     "2026-12-18",
+     "23:59:59",
+     {},
+     DateTime{2026, 12, 19, 0, 0, 1},
+     "网络时间：2026-12-18 00:00:01现在已经校准！"},
+    {"PassedMidnightTakesTheNewDate",
+     "23:59:50",
+     20s,
+     "2026-12-19",
+     "00:00:11",
+     {},
+     DateTime{2026, 12, 19, 0, 0, 10},
+     "网络时间：2026-12-18 00:00:10现在已经校准！"},
+    {"DisplayHoursAheadAcrossMidnight",
+     "01:00:00",
+     0s,
+     "2026-12-18",
+     "23:00:00",
+     {},
+     DateTime{2026, 12, 19, 1, 0, 0},
+     "网络时间：2026-12-18 01:00:00现在已经校准！"},
+    {"DisplayHoursBehindSameDay",
+     "12:34:56",
+     0s,
+     "2026-12-18",
+     "20:00:00",
+     {},
+     DateTime{2026, 12, 18, 12, 34, 56},
+     "网络时间：2026-12-18 12:34:56现在已经校准！"},
+    {"OneDigitHourKeptInTheBox",
+     "9:05:00",
+     0s,
+     "2026-12-18",
+     "09:05:01",
+     {},
+     DateTime{2026, 12, 18, 9, 5, 0},
+     "网络时间：2026-12-18 9:05:00现在已经校准！"},
+    {"EmptyTimeAnswerSetsTheDate",
+     "12:34:56",
+     0s,
+     "2026-12-19",
+     "",
+     {},
+     DateTime{2026, 12, 19, 12, 34, 56},
+     "网络时间：2026-12-18 12:34:56现在已经校准！"},
+    {"Denied", "12:34:56", 0s, "2026-12-18", "12:34:57", ErrorKind::Denied, std::nullopt,
+     "没有设置系统时间的权限，系统时间未更改。"},
+    {"AutomaticSyncOn", "12:34:56", 0s, "2026-12-18", "12:34:57", ErrorKind::Busy, std::nullopt,
+     "系统已开启自动时间同步，系统时间未更改。请先关闭自动同步（timedatectl set-ntp false）。"},
+    {"NoClockService", "12:34:56", 0s, "2026-12-18", "12:34:57", ErrorKind::Unavailable,
+     std::nullopt, "系统时间服务不可用，系统时间未更改。"},
+    {"OtherFailure", "12:34:56", 0s, "2026-12-18", "12:34:57", ErrorKind::Failed, std::nullopt,
+     "设置系统时间失败，系统时间未更改。"},
+};
+
+void PrintTo(const CalibrationCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class CalibrationTable : public ClockFixture,
+                         public ::testing::WithParamInterface<CalibrationCase> {};
+
+TEST_P(CalibrationTable, WritesOnceOrSaysWhy) {
+  const auto& c = GetParam();
+  start("2026-12-18", c.startTime);
+  if (c.runFor > 0s) {
+    ASSERT_TRUE(tickAfter(c.runFor).ok());
+  }
+  serve(view(c.date), view(c.time));
+  if (c.refusal)
+    platform.log.failOn("setLocalDateTime", makeError(*c.refusal, "refused"));
+  const std::string lineBefore = line();
+  const std::string clockBefore = clock();
+  platform.log.clear();
+
+  ASSERT_TRUE(form.Image3_Click().ok());
+
+  // Asked once for the date, then, unless that failed, once for the time.
+  std::vector<std::string> requests = {"http.open Get " + dateUrl()};
+  if (c.date)
+    requests.push_back("http.open Get " + timeUrl());
+  EXPECT_EQ(platform.log.callsOf("http.open"), requests);
+  if (c.written) {
+    ASSERT_EQ(platform.systemClock.written.size(), 1u);
+    EXPECT_EQ(platform.systemClock.written[0], *c.written);
+  } else {
+    EXPECT_TRUE(platform.systemClock.written.empty());
+  }
+  ASSERT_EQ(platform.messageBox.shown.size(), 1u);
+  const fake::ShownBox& box = platform.messageBox.shown[0];
+  EXPECT_EQ(box.prompt, c.prompt);
+  EXPECT_EQ(box.buttons, 0);
+  if (c.written) {
+    EXPECT_EQ(box.title, std::optional<std::string>("澜岫提示"));
+  } else {
+    EXPECT_EQ(box.title, std::nullopt) << "failures carry the application's title";
+  }
+  // Nothing is written back into the display.
+  EXPECT_TRUE(platform.log.callsOf("setText").empty());
+  EXPECT_TRUE(platform.log.callsOf("setCaption").empty());
+  EXPECT_EQ(line(), lineBefore);
+  EXPECT_EQ(clock(), clockBefore);
+  EXPECT_EQ(form.netDate(), "2026-12-18");
+}
+
+INSTANTIATE_TEST_SUITE_P(Calibration, CalibrationTable, ::testing::ValuesIn(Cases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+using Calibration = ClockFixture;
+
+TEST_F(Calibration, TheConfirmationReadsTheFieldsAgainAfterTheWrite) {
+  start("2026-12-18", "12:34:56");
+  serve("2026-12-18", "12:34:57");
+  platform.log.clear();
+  ASSERT_TRUE(form.Image3_Click().ok());
+  std::vector<std::string> order;
+  for (const auto& call : platform.log.calls()) {
+    if (call.starts_with("text ") || call.starts_with("setLocalDateTime") ||
+        call.starts_with("messageBox"))
+      order.push_back(call.substr(0, call.find(' ', call.find(' ') + 1)));
+  }
+  const std::vector<std::string> expected = {
+      "text Th", "text Tm", "text Ts", "setLocalDateTime 2026-12-18",
+      "text Th", "text Tm", "text Ts", "messageBox 网络时间：2026-12-18"};
+  EXPECT_EQ(order, expected);
+}
+
+TEST_F(Calibration, TwoInARowFetchTwiceAndWriteTwice) {
+  start("2026-12-18", "12:34:56");
+  serve("2026-12-18", "12:34:57");
+  ASSERT_TRUE(form.Image3_Click().ok());
+  ASSERT_TRUE(tickAfter(1s).ok());
+  const std::string line = this->line();
+  platform.log.clear();
+  ASSERT_TRUE(form.Image3_Click().ok());
+  EXPECT_EQ(platform.log.callsOf("http.open").size(), 2u);
+  EXPECT_TRUE(platform.log.callsOf("setCaption").empty());
+  EXPECT_EQ(this->line(), line);
+  ASSERT_EQ(platform.systemClock.written.size(), 2u);
+  EXPECT_EQ(platform.systemClock.written[0], (DateTime{2026, 12, 18, 12, 34, 56}));
+  EXPECT_EQ(platform.systemClock.written[1], (DateTime{2026, 12, 18, 12, 34, 57}));
+  // The display counts on from its own fields.
+  ASSERT_TRUE(tickAfter(1s).ok());
+  EXPECT_EQ(clock(), "12:34:58");
+}
+
+TEST_F(Calibration, AFailedCalibrationLeavesTheClockRunning) {
+  start("2026-12-18", "12:34:56");
+  serve(std::nullopt, std::nullopt);
+  ASSERT_TRUE(form.Image3_Click().ok());
+  ASSERT_TRUE(tickAfter(1s).ok());
+  EXPECT_EQ(clock(), "12:34:57");
+}
+
+TEST_F(Calibration, AfterAStartUpWithoutTimeTheFetchSeedsTheClock) {
+  start("2026-12-18", std::nullopt);
+  ASSERT_FALSE(form.clockRunning());
+  serve("2026-12-19", "08:00:05");
+  ASSERT_TRUE(form.Image3_Click().ok());
+  EXPECT_TRUE(form.clockRunning());
+  EXPECT_EQ(form.netDate(), "2026-12-19");
+  EXPECT_EQ(clock(), "08:00:05");
+  EXPECT_EQ(line(), "北京时间：2026-12-19 08:00:05");
+  ASSERT_EQ(platform.systemClock.written.size(), 1u);
+  EXPECT_EQ(platform.systemClock.written[0], (DateTime{2026, 12, 19, 8, 0, 5}));
+  ASSERT_EQ(platform.messageBox.shown.size(), 1u);
+  EXPECT_EQ(platform.messageBox.shown[0].prompt, "网络时间：2026-12-19 08:00:05现在已经校准！");
+  ASSERT_TRUE(tickAfter(1s).ok());
+  EXPECT_EQ(clock(), "08:00:06");
+}
+
+TEST_F(Calibration, SeedingHappensEvenWhenTheSystemRefuses) {
+  start("2026-12-18", "ab:cd:ef");
+  serve("2026-12-19", "08:00:05");
+  platform.log.failOn("setLocalDateTime", makeError(ErrorKind::Denied));
+  ASSERT_TRUE(form.Image3_Click().ok());
+  EXPECT_TRUE(form.clockRunning());
+  EXPECT_EQ(clock(), "08:00:05");
+  ASSERT_EQ(platform.messageBox.shown.size(), 1u);
+  EXPECT_EQ(platform.messageBox.shown[0].prompt, "没有设置系统时间的权限，系统时间未更改。");
+}
+
+TEST_F(Calibration, ADateAloneCannotSeedTheClock) {
+  start("2026-12-18", std::nullopt);
+  serve("2026-12-19", "");
+  ASSERT_TRUE(form.Image3_Click().ok());
+  EXPECT_FALSE(form.clockRunning());
+  EXPECT_EQ(clock(), "时:分:秒");
+  EXPECT_TRUE(platform.systemClock.written.empty());
+  ASSERT_EQ(platform.messageBox.shown.size(), 1u);
+  EXPECT_EQ(platform.messageBox.shown[0].prompt, Failure);
+}
+
+TEST_F(Calibration, ARunningClockIsNotReseeded) {
+  start("2026-12-18", "12:34:56");
+  serve("2026-12-19", "08:00:05");
+  ASSERT_TRUE(form.Image3_Click().ok());
+  EXPECT_EQ(clock(), "12:34:56");
+  EXPECT_EQ(form.netDate(), "2026-12-18");
+}
+
+} // namespace
+} // namespace xiaoshi::test

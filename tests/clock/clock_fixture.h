@@ -1,0 +1,73 @@
+// A window on the recording fakes, with the time service's answers set per test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "platform/fake/fake_platform.h"
+#include "window/form_time.h"
+#include "xiaoshi/settings.h"
+
+namespace xiaoshi {
+
+// Dates in failure messages as people write them.
+inline void PrintTo(const DateTime& when, std::ostream* out) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", when.year, when.month, when.day,
+                when.hour, when.minute, when.second);
+  *out << text;
+}
+
+} // namespace xiaoshi
+
+namespace xiaoshi::test {
+
+inline std::string dateUrl() {
+  return std::string(settings::TimeServiceBase) + "/time/date.asp";
+}
+inline std::string timeUrl() {
+  return std::string(settings::TimeServiceBase) + "/time/time.asp";
+}
+
+class ClockFixture : public ::testing::Test {
+protected:
+  // Sets what the service answers; an empty optional makes that request fail.
+  void serve(std::optional<std::string_view> date, std::optional<std::string_view> time) {
+    if (date)
+      platform.http.answer(dateUrl(), fake::FakeAnswer::text(*date));
+    else
+      platform.http.forget(dateUrl());
+    if (time)
+      platform.http.answer(timeUrl(), fake::FakeAnswer::text(*time));
+    else
+      platform.http.forget(timeUrl());
+  }
+
+  void start(std::optional<std::string_view> date, std::optional<std::string_view> time) {
+    serve(date, time);
+    ASSERT_TRUE(form.Form_Load().ok());
+  }
+
+  Status tickAfter(std::chrono::nanoseconds delay) {
+    platform.elapsed.advance(delay);
+    return form.Timer1_Timer();
+  }
+
+  // The three fields joined as the display shows them.
+  std::string clock() const {
+    return platform.elements.fieldText("Th") + ":" + platform.elements.fieldText("Tm") + ":" +
+           platform.elements.fieldText("Ts");
+  }
+  std::string line() const { return platform.elements.caption("Label1"); }
+
+  fake::FakePlatform platform;
+  FormTime form{platform.services()};
+};
+
+} // namespace xiaoshi::test
