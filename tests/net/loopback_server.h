@@ -59,6 +59,8 @@ class LoopbackServer {
 public:
   LoopbackServer() {
     m_server.set_keep_alive_timeout(1);
+    // Headers and body go out in separate writes; without this each answer waits on a delayed ACK.
+    m_server.set_tcp_nodelay(true);
     m_server.Get(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
       handle(request, response);
     });
