@@ -1,0 +1,80 @@
+// GetNetTime, start-up and calibration on arbitrary date and time bodies,
+// decoded with the real GBK codec. Nothing crashes, no request object
+// outlives a call, blanks never survive at the ends, and the system clock is
+// only ever written with a real instant taken from a fetch that reads as a date.
+#include <chrono>
+#include <span>
+#include <string>
+
+#include "fuzz/fuzz_input.h"
+#include "net/module1.h"
+#include "platform/conversions.h"
+#include "platform/fake/fake_platform.h"
+#include "platform/linux/iconv_codec.h"
+#include "window/form_time.h"
+#include "xiaoshi/settings.h"
+
+using namespace xiaoshi;
+
+namespace {
+
+bool onCalendar(const DateTime& when) {
+  const std::chrono::year_month_day date{std::chrono::year(when.year),
+                                         std::chrono::month(static_cast<unsigned>(when.month)),
+                                         std::chrono::day(static_cast<unsigned>(when.day))};
+  return when.year >= 1 && date.ok() && when.hour >= 0 && when.hour < 24 && when.minute >= 0 &&
+         when.minute < 60 && when.second >= 0 && when.second < 60;
+}
+
+fake::FakeAnswer bytesOf(const std::string& body) {
+  return fake::FakeAnswer{std::vector<std::uint8_t>(body.begin(), body.end())};
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const auto parts = fuzz::splitInput(data, size, 2);
+  const std::string base = settings::TimeServiceBase;
+  fake::FakePlatform platform;
+  platform.http.answer(base + "/time/date.asp", bytesOf(parts[0]));
+  platform.http.answer(base + "/time/time.asp", bytesOf(parts[1]));
+  IconvCodec codec;
+
+  for (const int mode : {NetTimeBoth, NetTimeDate, NetTimeTime}) {
+    const std::string text = GetNetTime(mode, platform.http, codec);
+    fuzz::check(platform.http.liveRequests == 0, "no request object outlives a call");
+    fuzz::check(text.empty() || (text.front() != ' ' && text.back() != ' '),
+                "no blank is left at either end");
+  }
+  // A body that is not GBK fails the whole call, never a part of it.
+  const auto date = codec.ansiToText(std::span<const std::uint8_t>(
+      reinterpret_cast<const std::uint8_t*>(parts[0].data()), parts[0].size()));
+  const auto time = codec.ansiToText(std::span<const std::uint8_t>(
+      reinterpret_cast<const std::uint8_t*>(parts[1].data()), parts[1].size()));
+  const std::string both = GetNetTime(NetTimeBoth, platform.http, codec);
+  if (!date || !time)
+    fuzz::check(both.empty(), "a body that does not decode fails the call");
+
+  // Start-up, a few ticks and two calibrations with the real codec.
+  Services services{platform.elements, platform.window, platform.messageBox, platform.systemClock,
+                    platform.http,     codec,           platform.elapsed,    platform.tray,
+                    platform.pointer,  platform.process};
+  FormTime form(services);
+  (void)form.Form_Load();
+  for (int tick = 0; tick < 3; ++tick) {
+    platform.elapsed.advance(std::chrono::seconds(1));
+    (void)form.Timer1_Timer();
+  }
+  (void)form.Image3_Click();
+  platform.elapsed.advance(std::chrono::hours(25));
+  (void)form.Timer1_Timer();
+  (void)form.Image3_Click();
+  fuzz::check(platform.http.liveRequests == 0, "no request object outlives a click");
+
+  if (!platform.systemClock.written.empty())
+    fuzz::check(textToDate(both).ok(), "the clock is written only from a fetch that is a date");
+  for (const DateTime& when : platform.systemClock.written)
+    fuzz::check(onCalendar(when), "the clock is written only with a real instant");
+  fuzz::check(platform.messageBox.shown.size() == 2, "every click ends in exactly one box");
+  return 0;
+}
