@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QUrl>
+#include <QWindow>
 
 #include <cmath>
 #include <cstdlib>
@@ -258,6 +259,10 @@ Status QtWindow::show() {
 }
 
 Status QtWindow::hide() {
+  // Pinned where it is now, so the next show asks the window manager for this
+  // place instead of letting it place the window anew.
+  if (QWindow* window = m_widget.windowHandle())
+    window->setPosition(window->position());
   m_widget.hide();
   return {};
 }

@@ -151,6 +151,16 @@ pointer_to_window() {
   xdotool mousemove --sync $((wx + $1)) $((wy + $2))
 }
 
+# Drags the window by its title strip so its corner ends at X Y: the corner
+# keeps 149, 11 px from the pointer when the strip is taken at (150, 12).
+drag_window_to() {
+  pointer_to_window 150 12
+  xdotool mousedown 1
+  xdotool mousemove --sync $(($1 + 149)) $(($2 + 11))
+  wait_for 10 window_at "$1" "$2" || fail "the drag did not bring the window to $1 $2: $(window_position)"
+  xdotool mouseup 1
+}
+
 # Clicks a pixel of the window with the left button.
 click_window() {
   pointer_to_window "$1" "$2"

@@ -23,8 +23,9 @@ if [[ ${3:-} == --no-browser ]]; then
   }
   click_window 252 12
   wait_for 10 box_shown || fail "a link that cannot open showed no message"
-  xdotool windowactivate --sync "$window" 2>/dev/null || true
-  xdotool key --window "$window" Return
+  # No window manager gives the box the focus; the test does, then presses Return.
+  xdotool windowfocus --sync "$window"
+  xdotool key Return
   gone() { ! xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null | grep -vqx "$main"; }
   wait_for 10 gone || fail "the message box did not close on Return"
   kill -0 "$program_pid" || fail "the program ended"

@@ -12,8 +12,6 @@ start_trayer
 start_program
 find_window
 
-xdotool windowmove --sync "$window" 300 200 || true
-wait_for 10 window_at 300 200 || fail "the window did not move to 300 200: $(window_position)"
 icon_absent || fail "an icon is in the tray while the window is shown"
 
 hide_to_tray() {
@@ -25,6 +23,28 @@ hide_to_tray() {
 
 still_hidden() { window_unmapped && icon_present; }
 
+# Where the window was placed at start-up, it comes back.
+read -r x0 y0 <<<"$(window_position)"
+hide_to_tray
+pointer_to_icon
+xdotool click --repeat 2 --delay 80 1
+wait_for 10 window_viewable || fail "a double-click on the icon did not restore the window"
+wait_for 5 window_at "$x0" "$y0" || fail "the window came back at $(window_position), not $x0 $y0"
+wait_for 10 icon_absent || fail "the icon stayed after the restore"
+
+# Moved by the window manager (or by the test, without one), the window
+# comes back where it was, and each hide puts the icon up again.
+xdotool windowmove --sync "$window" 500 400 || true
+wait_for 10 window_at 500 400 || fail "the window did not move to 500 400: $(window_position)"
+hide_to_tray
+pointer_to_icon
+xdotool click --repeat 2 --delay 80 1
+wait_for 10 window_viewable || fail "the second restore did not happen"
+wait_for 10 icon_absent || fail "the icon stayed after the second restore"
+wait_for 5 window_at 500 400 || fail "the window came back at $(window_position), not 500 400"
+
+# Where it was dragged to, it comes back too.
+drag_window_to 300 200
 hide_to_tray
 
 # Hovering, single clicks and right-button clicks on the icon leave the window
@@ -44,12 +64,6 @@ wait_for 10 window_viewable || fail "a double-click on the icon did not restore 
 wait_for 10 icon_absent || fail "the icon stayed after the restore"
 wait_for 5 window_at 300 200 || fail "the window came back at $(window_position), not 300 200"
 
-# A second hide puts the icon up again, and a second double-click restores.
-hide_to_tray
-pointer_to_icon
-xdotool click --repeat 2 --delay 80 1
-wait_for 10 window_viewable || fail "the second restore did not happen"
-wait_for 10 icon_absent || fail "the icon stayed after the second restore"
 
 kill -0 "$program_pid" || fail "the program ended"
 echo "tray: ok"
