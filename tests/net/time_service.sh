@@ -104,6 +104,21 @@ start --date "" --time "" >/dev/null || fail "start with empty texts failed"
 [ "$(curl -sf "$url/time/date.asp" | wc -c)" -eq 0 ] || fail "the empty date is not empty"
 stop
 
+# In the foreground it serves until a signal, then takes its prefix away.
+"${run[@]}" "$service" run --port "$port" --dir "$prefix" --date d --time t >"$work/run.out" &
+runner=$!
+answers() { [ "$(curl -s "$url/time/time.asp")" = t ]; }
+for ((i = 0; i < 100; i++)); do
+  answers && break
+  sleep 0.05
+done
+answers || fail "run does not answer"
+[ "$(cat "$work/run.out")" = "$prefix" ] || fail "run printed '$(cat "$work/run.out")', not its prefix"
+kill -TERM "$runner"
+wait "$runner" || fail "run ended with an error after TERM"
+[ ! -e "$prefix" ] || fail "run left $prefix behind"
+curl -s "$url/time/time.asp" >/dev/null && fail "nginx still answers after run ended"
+
 # Refused before anything starts.
 for args in "--date \$x --time 1" "--date 1" "--port 0" "--port 70000" "--port x"; do
   # shellcheck disable=SC2086 # the words of each case are meant to split
