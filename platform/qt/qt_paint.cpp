@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <cstdint>
 
 namespace xiaoshi::qt {
 
@@ -46,12 +47,55 @@ std::optional<QPoint> cursorHotspot(const QByteArray& curFile) {
   return QPoint(word(10), word(12));
 }
 
+namespace {
+std::uint32_t dword(const QByteArray& bytes, qsizetype offset) {
+  std::uint32_t value = 0;
+  for (int i = 3; i >= 0; --i)
+    value = (value << 8) | static_cast<unsigned char>(bytes[offset + i]);
+  return value;
+}
+} // namespace
+
+QImage readIcon(const QByteArray& icoFile) {
+  QImage image = QImage::fromData(icoFile, "ICO");
+  if (image.isNull() || icoFile.size() < 22 + 40)
+    return image;
+  // The first entry's bitmap: its header, then the colour rows, then the
+  // 1-bit AND mask (1 = transparent), bottom row first, rows padded to 32 bits.
+  const std::uint32_t offset = dword(icoFile, 18);
+  if (offset > static_cast<std::uint32_t>(icoFile.size()) - 40)
+    return image;
+  const std::uint32_t headerSize = dword(icoFile, offset);
+  const int width = static_cast<int>(dword(icoFile, offset + 4));
+  const int height = static_cast<int>(dword(icoFile, offset + 8)) / 2;
+  const int bits = static_cast<unsigned char>(icoFile[offset + 14]) |
+                   (static_cast<unsigned char>(icoFile[offset + 15]) << 8);
+  if (bits != 24 || width != image.width() || height != image.height())
+    return image;
+  const qsizetype colourRow = ((width * 24 + 31) / 32) * 4;
+  const qsizetype maskRow = ((width + 31) / 32) * 4;
+  const qsizetype mask = offset + headerSize + colourRow * height;
+  if (mask + maskRow * height > icoFile.size())
+    return image;
+  image = image.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < height; ++y) {
+    const qsizetype row = mask + maskRow * (height - 1 - y);
+    for (int x = 0; x < width; ++x) {
+      if (static_cast<unsigned char>(icoFile[row + x / 8]) & (0x80 >> (x % 8)))
+        image.setPixel(x, y, qRgba(0, 0, 0, 0));
+    }
+  }
+  return image;
+}
+
 Resources::Resources() {
   for (ResourceId id :
        {ResourceId::WindowPicture, ResourceId::StripPicture, ResourceId::MinimisePicture,
         ResourceId::ClosePicture, ResourceId::CalibratePicture})
     m_pictures[id] = QPixmap(resourcePath(id));
-  m_icon = QIcon(resourcePath(ResourceId::ClockIcon));
+  QFile iconFile(resourcePath(ResourceId::ClockIcon));
+  if (iconFile.open(QIODevice::ReadOnly))
+    m_icon = QIcon(QPixmap::fromImage(readIcon(iconFile.readAll())));
 
   QFile cursorFile(resourcePath(ResourceId::HandCursor));
   QByteArray bytes;

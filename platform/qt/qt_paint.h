@@ -27,6 +27,10 @@ QString resourcePath(ResourceId id);
 // 10 and 12 of its header. Qt reads the picture but not these.
 std::optional<QPoint> cursorHotspot(const QByteArray& curFile);
 
+// An icon file's first image with its transparency mask applied; Qt's reader
+// leaves the mask of 24-bit images unread.
+QImage readIcon(const QByteArray& icoFile);
+
 // The pictures, icon and cursor, loaded once at start-up.
 class Resources {
 public:

@@ -122,6 +122,7 @@ public:
 
   void onReport(std::function<void(unsigned message)> handler) { m_onReport = std::move(handler); }
   void hideIcon() { m_icon.hide(); }
+  const QSystemTrayIcon& icon() const { return m_icon; }
 
   // The messages an activation stands for.
   static std::vector<unsigned> messagesFor(QSystemTrayIcon::ActivationReason reason,

@@ -1,0 +1,488 @@
+// The core's drawing and mouse rules over the layout table: label breaking,
+// hit-testing and cursors, the paint sequence, and the routing of mouse events.
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/fake/fake_platform.h"
+#include "platform/qt/qt_paint.h"
+#include "window/event_router.h"
+#include "window/form_time.h"
+#include "window/hit_test.h"
+#include "window/label_layout.h"
+#include "window/layout.h"
+#include "window/paint.h"
+
+namespace xiaoshi {
+namespace {
+
+// The real canvas on an offscreen image, for Qt's font metrics.
+class RealCanvas {
+public:
+  RealCanvas() : m_image(325, 73, QImage::Format_RGB32), m_painter(&m_image) {}
+  Canvas& canvas() { return m_canvas; }
+
+private:
+  qt::Resources m_resources;
+  QImage m_image;
+  QPainter m_painter;
+  QPalette m_palette;
+  qt::PainterCanvas m_canvas{m_painter, m_resources, m_palette};
+};
+
+std::vector<std::string> texts(const std::vector<LabelLine>& lines) {
+  std::vector<std::string> result;
+  for (const auto& line : lines)
+    result.push_back(line.text);
+  return result;
+}
+
+std::vector<int> tops(const std::vector<LabelLine>& lines) {
+  std::vector<int> result;
+  for (const auto& line : lines)
+    result.push_back(line.y);
+  return result;
+}
+
+// The Song faces' cells at the layout's sizes: what the label boxes were drawn for.
+TEST(FontMetrics, SubstitutedFacesKeepTheSongCells) {
+  RealCanvas real;
+  Canvas& canvas = real.canvas();
+  struct Case {
+    const char* element;
+    int fullWidth;
+    int halfWidth;
+  };
+  for (const Case& c : {Case{"Label1", 16, 8}, Case{"Label2", 14, 7}}) {
+    SCOPED_TRACE(c.element);
+    const FontSpec& font = layout::fontOf(layout::get(c.element));
+    EXPECT_EQ(canvas.measureText(font, "北"), c.fullWidth);
+    EXPECT_EQ(canvas.measureText(font, "："), c.fullWidth);
+    EXPECT_EQ(canvas.measureText(font, "2"), c.halfWidth);
+    EXPECT_EQ(canvas.measureText(font, " "), c.halfWidth);
+    EXPECT_EQ(canvas.lineHeight(font), c.fullWidth);
+  }
+  // The link's default font still fits "推荐" into its box.
+  const layout::Element& link = layout::get("Label3");
+  EXPECT_LE(canvas.measureText(layout::fontOf(link), "推荐"), link.box.pixels().width);
+  EXPECT_LE(canvas.lineHeight(layout::fontOf(link)), link.box.pixels().height);
+}
+
+struct RealLabelCase {
+  const char* name;
+  const char* element;
+  const char* caption;
+  std::vector<std::string> lines;
+  std::vector<int> tops;
+};
+
+class RealLabelLayout : public testing::TestWithParam<RealLabelCase> {};
+
+TEST_P(RealLabelLayout, BreaksInsideTheBox) {
+  const RealLabelCase& c = GetParam();
+  RealCanvas real;
+  Canvas& canvas = real.canvas();
+  const layout::Element& label = layout::get(c.element);
+  const FontSpec& font = layout::fontOf(label);
+  const PixelRect box = label.box.pixels();
+  const auto lines = layoutLabel(c.caption, box.width, box.height, canvas.lineHeight(font),
+                                 [&](std::string_view t) { return canvas.measureText(font, t); });
+  EXPECT_EQ(texts(lines), c.lines);
+  EXPECT_EQ(tops(lines), c.tops);
+  for (const auto& line : lines)
+    EXPECT_LE(canvas.measureText(font, line.text), box.width) << line.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Captions, RealLabelLayout,
+    testing::Values(
+        // 232 px on one line; the blank is the last break that fits.
+        RealLabelCase{"DisplayLineBreaksAtTheBlank",
+                      "Label1",
+                      "北京时间：2026-12-18 12:34:56",
+                      {"北京时间：2026-12-18", "12:34:56"},
+                      {0, 16}},
+        // 98 px in 89: six characters fit, the seventh wraps onto a line the box mostly cuts.
+        RealLabelCase{"TitleWrapsItsSeventhCharacter",
+                      "Label2",
+                      "澜岫时间校对器",
+                      {"澜岫时间校对", "器"},
+                      {0, 14}},
+        // A third line starts at row 32 of 41, so only its top 9 px show; a fourth is never drawn.
+        RealLabelCase{
+            "ThirdLineIsCutFourthIsGone",
+            "Label1",
+            "北京时间：2026-12-18 AAAAAAAAAAAAAAAAAAAA BBBBBBBBBBBBBBBBBBBB CCCCCCCCCCCCCCCCCCCC",
+            {"北京时间：2026-12-18", "AAAAAAAAAAAAAAAAAAAA", "BBBBBBBBBBBBBBBBBBBB"},
+            {0, 16, 32}},
+        RealLabelCase{"ChineseRunBreaksBetweenAnyTwoCharacters",
+                      "Label1",
+                      "北京时间：网络时间获取失败",
+                      {"北京时间：网络时间获取失", "败"},
+                      {0, 16}},
+        RealLabelCase{"ShortCaptionStaysOnOneLine", "Label3", "推荐", {"推荐"}, {0}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// The breaking rules with a fixed advance of 8 px a character (16 for Chinese).
+struct LabelCase {
+  const char* name;
+  const char* caption;
+  int width;
+  int height;
+  std::vector<std::string> lines;
+};
+
+int fixedWidth(std::string_view text) {
+  int width = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    width += length >= 3 ? 16 : 8;
+    i += length;
+  }
+  return width;
+}
+
+class LabelBreaking : public testing::TestWithParam<LabelCase> {};
+
+TEST_P(LabelBreaking, Lines) {
+  const LabelCase& c = GetParam();
+  EXPECT_EQ(texts(layoutLabel(c.caption, c.width, c.height, 16, fixedWidth)), c.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, LabelBreaking,
+    testing::Values(
+        LabelCase{"LastBlankThatFits", "aa bb cc dd", 56, 99, {"aa bb", "cc dd"}},
+        LabelCase{"RunOfBlanksIsDropped", "aaa   bbb", 40, 99, {"aaa", "bbb"}},
+        LabelCase{"TrailingBlankNeedNotFit", "aaaaa bb", 40, 99, {"aaaaa", "bb"}},
+        LabelCase{
+            "WordWiderThanTheBoxBreaksAtTheEdge", "abcdefghij", 32, 99, {"abcd", "efgh", "ij"}},
+        LabelCase{"NarrowBoxStillTakesOneCharacterALine", "abc", 4, 99, {"a", "b", "c"}},
+        LabelCase{"LatinBesideChineseDoesNotBreak", "ab北京", 40, 99, {"ab北", "京"}},
+        LabelCase{"LineEndBreaks", "ab\ncd", 99, 99, {"ab", "cd"}},
+        LabelCase{"EmptyCaption", "", 99, 99, {""}},
+        LabelCase{"StrayBytesStandForThemselves", "a\x80\x81 b", 24, 99, {"a\x80\x81", "b"}},
+        LabelCase{"LinesBelowTheBoxAreLeftOut", "aa bb cc dd", 24, 17, {"aa", "bb"}},
+        LabelCase{"NoLineWhenTheBoxHasNoHeight", "aa", 24, 0, {}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// Hit-testing and cursors, in window pixels.
+struct HitCase {
+  const char* name;
+  PixelPoint point;
+  const char* receiver; // empty: outside the window
+  layout::CursorKind cursor;
+};
+
+class HitTesting : public testing::TestWithParam<HitCase> {};
+
+TEST_P(HitTesting, ReceiverAndCursor) {
+  const HitCase& c = GetParam();
+  const layout::Element* element = hitTest(c.point);
+  EXPECT_EQ(element ? std::string(element->name) : std::string(), c.receiver);
+  EXPECT_EQ(cursorAt(c.point), c.cursor);
+}
+
+using layout::CursorKind;
+INSTANTIATE_TEST_SUITE_P(
+    Points, HitTesting,
+    testing::Values(
+        // The strip's elements sit at window pixel (1, 1) plus their box.
+        HitCase{"TitleTextTakesItsPress", {30, 8}, "Label2", CursorKind::Arrow},
+        HitCase{"TitleBoxBeyondItsText", {110, 20}, "Label2", CursorKind::Arrow},
+        HitCase{"Link", {250, 10}, "Label3", CursorKind::Hand},
+        HitCase{"MinimiseFrameTopLeftGoesToTheButton", {273, 1}, "Image1", CursorKind::Hand},
+        HitCase{"MinimiseFrameBottomRight", {289, 17}, "Image1", CursorKind::Hand},
+        HitCase{"CloseFrame", {297, 17}, "Image2", CursorKind::Hand},
+        HitCase{"CloseMiddle", {305, 9}, "Image2", CursorKind::Hand},
+        HitCase{"StripBelowTheButtons", {280, 20}, "Picture1", CursorKind::Arrow},
+        HitCase{"StripBetweenTitleAndLink", {180, 10}, "Picture1", CursorKind::Arrow},
+        HitCase{"StripBorderIsTheStrip", {0, 0}, "Picture1", CursorKind::Arrow},
+        HitCase{"StripBottomBorder", {100, 24}, "Picture1", CursorKind::Arrow},
+        HitCase{"WindowBelowTheStrip", {10, 50}, "FormTime", CursorKind::Arrow},
+        HitCase{"ClockFrameOutlineIsTheWindow", {0, 60}, "FormTime", CursorKind::Arrow},
+        HitCase{"DisplayLine", {40, 40}, "Label1", CursorKind::Arrow},
+        HitCase{"HiddenFieldsTakeNothing", {120, 60}, "Label1", CursorKind::Arrow},
+        HitCase{"Calibrate", {290, 45}, "Image3", CursorKind::Hand},
+        HitCase{"RightOfCalibrate", {318, 45}, "FormTime", CursorKind::Arrow},
+        HitCase{"LastPixel", {324, 72}, "FormTime", CursorKind::Arrow},
+        HitCase{"RightOfTheWindow", {325, 10}, "", CursorKind::Arrow},
+        HitCase{"BelowTheWindow", {10, 73}, "", CursorKind::Arrow},
+        HitCase{"LeftOfTheWindow", {-1, 10}, "", CursorKind::Arrow}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// A canvas that writes down what it is asked to draw.
+class RecordingCanvas final : public Canvas {
+public:
+  void drawPicture(ResourceId picture, PixelPoint origin, const PixelRect& clip) override {
+    calls.push_back("picture " + std::to_string(int(picture)) + at(origin) + in(clip));
+  }
+  void drawOutline(const PixelRect& rect, SystemColour colour, const PixelRect&) override {
+    calls.push_back("outline " + std::to_string(colour) + at({rect.x, rect.y}) + " " +
+                    std::to_string(rect.width) + "x" + std::to_string(rect.height));
+  }
+  // The Song cells: one em for Chinese, half an em for the rest (16/8 px at 12 pt).
+  int measureText(const FontSpec& font, std::string_view text) override {
+    return fixedWidth(text) * lineHeight(font) / 16;
+  }
+  int lineHeight(const FontSpec& font) override { return int(font.points * 4 / 3 + 0.5); }
+  void drawText(const FontSpec&, SystemColour colour, std::string_view text, PixelPoint origin,
+                const PixelRect& clip) override {
+    calls.push_back("text " + std::to_string(colour) + " " + std::string(text) + at(origin) +
+                    in(clip));
+  }
+
+  std::vector<std::string> calls;
+
+private:
+  static std::string at(PixelPoint p) {
+    return " @" + std::to_string(p.x) + "," + std::to_string(p.y);
+  }
+  static std::string in(const PixelRect& r) {
+    return " in " + std::to_string(r.x) + "," + std::to_string(r.y) + " " +
+           std::to_string(r.width) + "x" + std::to_string(r.height);
+  }
+};
+
+TEST(PaintSequence, BottomFirstStripLastHiddenFieldsNever) {
+  RecordingCanvas canvas;
+  paintWindow(canvas, [](std::string_view label) {
+    // Fields are asked nothing: only labels have captions to draw.
+    return label == "Label1" ? std::string("北京时间：2026-12-18 12:34:56")
+                             : std::string(layout::get(label).caption);
+  });
+  const auto picture = [](ResourceId id) { return "picture " + std::to_string(int(id)); };
+  const std::vector<std::string> expected{
+      picture(ResourceId::WindowPicture) + " @0,0 in 0,0 325x73",
+      "text 8 北京时间：2026-12-18 @32,32 in 32,32 201x41",
+      "text 8 12:34:56 @32,48 in 32,32 201x41",
+      "outline 8 @0,24 325x49",
+      picture(ResourceId::CalibratePicture) + " @272,28 in 272,28 40x40",
+      "outline 6 @0,0 325x25",
+      picture(ResourceId::StripPicture) + " @1,1 in 1,1 323x23",
+      "text 7 澜岫时间校对 @25,5 in 25,5 89x17",
+      "text 7 器 @25,19 in 25,5 89x17",
+      picture(ResourceId::MinimisePicture) + " @273,1 in 273,1 17x17",
+      picture(ResourceId::ClosePicture) + " @297,1 in 297,1 17x17",
+      "outline 1 @273,1 17x17",
+      "outline 1 @297,1 17x17",
+      "outline 1 @273,1 17x17",
+      "text 14 推荐 @241,5 in 241,5 25x17",
+  };
+  EXPECT_EQ(canvas.calls, expected);
+}
+
+// The router, with handlers that write down their calls.
+class Routing : public testing::Test {
+protected:
+  Routing() {
+    FormHandlers h;
+    auto plain = [this](std::string name, Status result = {}) {
+      return [this, name, result] {
+        calls.push_back(name);
+        return nextError ? Status(*std::exchange(nextError, std::nullopt)) : result;
+      };
+    };
+    auto mouse = [this](std::string name) {
+      return [this, name](int button, int shift, float x, float y) -> Status {
+        calls.push_back(name + " " + std::to_string(button) + " " + std::to_string(shift) + " " +
+                        std::to_string(int(x)) + " " + std::to_string(int(y)));
+        return nextError ? Status(*std::exchange(nextError, std::nullopt)) : Status();
+      };
+    };
+    h.formLoad = plain("Form_Load");
+    h.timer1Timer = plain("Timer1_Timer");
+    h.timerXYTimer = plain("TimerXY_Timer");
+    h.image1Click = plain("Image1_Click");
+    h.image2Click = plain("Image2_Click");
+    h.image3Click = plain("Image3_Click");
+    h.label3Click = plain("Label3_Click");
+    h.picture1MouseDown = mouse("Picture1_MouseDown");
+    h.picture1MouseUp = mouse("Picture1_MouseUp");
+    h.formMouseMove = mouse("Form_MouseMove");
+    router = std::make_unique<EventRouter>(std::move(h), platform.elements, platform.messageBox);
+  }
+
+  fake::FakePlatform platform;
+  std::vector<std::string> calls;
+  std::optional<Error> nextError;
+  std::unique_ptr<EventRouter> router;
+};
+
+struct Step {
+  enum Kind { Press, Release, Move } kind;
+  int button; // the button, or the buttons held for a move
+  PixelPoint point;
+};
+
+struct RoutingCase {
+  const char* name;
+  std::vector<Step> steps;
+  std::vector<std::string> calls;
+};
+
+class RoutingTable : public Routing, public testing::WithParamInterface<RoutingCase> {};
+
+TEST_P(RoutingTable, HandlerCalls) {
+  for (const Step& step : GetParam().steps) {
+    switch (step.kind) {
+    case Step::Press:
+      router->press(step.button, 0, step.point);
+      break;
+    case Step::Release:
+      router->release(step.button, 0, step.point);
+      break;
+    case Step::Move:
+      router->move(step.button, 0, step.point);
+      break;
+    }
+  }
+  EXPECT_EQ(calls, GetParam().calls);
+}
+
+constexpr int L = LeftButton;
+constexpr int R = RightButton;
+constexpr int M = MiddleButton;
+INSTANTIATE_TEST_SUITE_P(
+    Mouse, RoutingTable,
+    testing::Values(
+        RoutingCase{"ClickOnMinimise",
+                    {{Step::Press, L, {280, 8}}, {Step::Release, L, {281, 9}}},
+                    {"Image1_Click"}},
+        RoutingCase{"ClickOnMinimiseFrame",
+                    {{Step::Press, L, {273, 1}}, {Step::Release, L, {273, 1}}},
+                    {"Image1_Click"}},
+        RoutingCase{"ClickOnClose",
+                    {{Step::Press, L, {305, 9}}, {Step::Release, L, {305, 9}}},
+                    {"Image2_Click"}},
+        RoutingCase{"ClickOnCalibrate",
+                    {{Step::Press, L, {290, 45}}, {Step::Release, L, {290, 45}}},
+                    {"Image3_Click"}},
+        RoutingCase{"ClickOnLink",
+                    {{Step::Press, L, {250, 10}}, {Step::Release, L, {250, 10}}},
+                    {"Label3_Click"}},
+        RoutingCase{"PressedOnOneButtonReleasedOnAnother",
+                    {{Step::Press, L, {280, 8}}, {Step::Release, L, {305, 9}}},
+                    {}},
+        RoutingCase{
+            "RightClickIsNoClick", {{Step::Press, R, {280, 8}}, {Step::Release, R, {280, 8}}}, {}},
+        RoutingCase{
+            "TitleTextStartsNoDrag",
+            {{Step::Press, L, {30, 8}}, {Step::Move, L, {200, 200}}, {Step::Release, L, {30, 8}}},
+            {}},
+        // Twips from the strip's inner area, which begins at window pixel (1, 1).
+        RoutingCase{"PressOnTheStripSurface",
+                    {{Step::Press, L, {181, 11}}, {Step::Release, L, {181, 11}}},
+                    {"Picture1_MouseDown 1 0 2700 150", "Picture1_MouseUp 1 0 2700 150"}},
+        RoutingCase{"StripBorderGivesNegativeTwips",
+                    {{Step::Press, L, {0, 0}}, {Step::Release, L, {0, 0}}},
+                    {"Picture1_MouseDown 1 0 -15 -15", "Picture1_MouseUp 1 0 -15 -15"}},
+        RoutingCase{"ReleaseOutsideTheWindowEndsTheDrag",
+                    {{Step::Press, M, {181, 11}},
+                     {Step::Move, M, {900, -40}},
+                     {Step::Release, M, {900, -40}}},
+                    {"Picture1_MouseDown 4 0 2700 150", "Picture1_MouseUp 4 0 13485 -615"}},
+        RoutingCase{"SecondButtonOnTheStripGivesANewGrabPoint",
+                    {{Step::Press, L, {181, 11}},
+                     {Step::Press, R, {191, 12}},
+                     {Step::Release, R, {191, 12}},
+                     {Step::Release, L, {191, 12}}},
+                    {"Picture1_MouseDown 1 0 2700 150", "Picture1_MouseDown 2 0 2850 165",
+                     "Picture1_MouseUp 2 0 2850 165", "Picture1_MouseUp 1 0 2850 165"}},
+        RoutingCase{"StripKeepsTheMouseOverAButton",
+                    {{Step::Press, L, {181, 11}}, {Step::Release, L, {280, 8}}},
+                    {"Picture1_MouseDown 1 0 2700 150", "Picture1_MouseUp 1 0 4185 105"}},
+        RoutingCase{"MovesOnTheWindowSurfaceInTwips",
+                    {{Step::Move, 0, {10, 50}}, {Step::Move, 0, {324, 72}}},
+                    {"Form_MouseMove 0 0 150 750", "Form_MouseMove 0 0 4860 1080"}},
+        RoutingCase{"MovesOverElementsAndStripAreNotTheWindows",
+                    {{Step::Move, 0, {40, 40}},
+                     {Step::Move, 0, {100, 10}},
+                     {Step::Move, 0, {290, 45}},
+                     {Step::Move, 0, {400, 10}}},
+                    {}},
+        // The window keeps the pointer while a button is held on its background.
+        RoutingCase{"HeldOnTheBackgroundMovesComeFromOutside",
+                    {{Step::Press, L, {10, 50}},
+                     {Step::Move, L, {515, 10}},
+                     {Step::Release, L, {515, 10}},
+                     {Step::Move, 0, {515, 10}}},
+                    {"Form_MouseMove 1 0 7725 150"}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+struct ErrorCase {
+  const char* name;
+  std::string message;
+  std::vector<std::string> shown;
+};
+
+class HandlerErrors : public Routing, public testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(HandlerErrors, ClickErrorsAreShownToTheUser) {
+  nextError = makeError(ErrorKind::Failed, GetParam().message);
+  router->press(L, 0, {250, 10});
+  router->release(L, 0, {250, 10});
+  std::vector<std::string> shown;
+  for (const auto& box : platform.messageBox.shown) {
+    shown.push_back(box.prompt);
+    EXPECT_EQ(box.buttons, 0);
+    EXPECT_FALSE(box.title.has_value()); // the application's title
+  }
+  EXPECT_EQ(shown, GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, HandlerErrors,
+    testing::Values(ErrorCase{"ItsOwnMessage", "无法打开浏览器", {"无法打开浏览器"}},
+                    ErrorCase{"GenericWhenEmpty", "", {"操作失败"}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(Routing, LoadErrorIsShownLikeAClicks) {
+  nextError = makeError(ErrorKind::Failed, "启动失败");
+  router->load();
+  ASSERT_EQ(platform.messageBox.shown.size(), 1u);
+  EXPECT_EQ(platform.messageBox.shown[0].prompt, "启动失败");
+}
+
+TEST_F(Routing, DragTickErrorEndsTheDrag) {
+  ASSERT_TRUE(platform.elements.setTimerEnabled("TimerXY", true));
+  router->tick("TimerXY");
+  EXPECT_TRUE(platform.elements.timerEnabled("TimerXY"));
+  nextError = makeError(ErrorKind::Overflow, "溢出");
+  router->tick("TimerXY");
+  EXPECT_FALSE(platform.elements.timerEnabled("TimerXY"));
+  EXPECT_TRUE(platform.messageBox.shown.empty());
+}
+
+TEST_F(Routing, ClockTickErrorsAreNotShown) {
+  nextError = makeError(ErrorKind::Failed, "x");
+  router->tick("Timer1");
+  router->tick("Timer1");
+  EXPECT_EQ(calls, (std::vector<std::string>{"Timer1_Timer", "Timer1_Timer"}));
+  EXPECT_TRUE(platform.messageBox.shown.empty());
+}
+
+TEST_F(Routing, TrayReportsArriveAsMovesWithFifteenTwipsPerMessage) {
+  for (unsigned message : {512u, 515u})
+    router->trayMessage(message);
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{"Form_MouseMove 0 0 7680 0", "Form_MouseMove 0 0 7725 0"}));
+}
+
+TEST_F(Routing, CursorStaysWithTheStripWhileItHoldsThePointer) {
+  router->press(L, 0, {181, 11});
+  EXPECT_EQ(router->cursor({280, 8}), CursorKind::Arrow);
+  router->release(L, 0, {181, 11});
+  EXPECT_EQ(router->cursor({280, 8}), CursorKind::Hand);
+}
+
+} // namespace
+} // namespace xiaoshi

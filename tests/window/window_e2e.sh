@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The real program under Xvfb and openbox: a 325 x 73 window without frame,
+# titled 澜岫时间校对器, that looks like the reference screenshot.
+# window_e2e.sh <program> <window_shot> <reference.png> <screenshot out>
+set -euo pipefail
+Program=$1
+Shot=$2
+Reference=$3
+Out=$4
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../handling/e2e_lib.sh
+source "$here/../handling/e2e_lib.sh"
+
+start_xvfb
+setup_session
+start_openbox
+start_program
+find_window
+
+info=$(xwininfo -id "$window")
+grep -q 'Width: 325$' <<<"$info" || fail "width: $(grep Width <<<"$info")"
+grep -q 'Height: 73$' <<<"$info" || fail "height: $(grep Height <<<"$info")"
+
+title=$(xprop -id "$window" _NET_WM_NAME)
+[[ $title == "_NET_WM_NAME(UTF8_STRING) = \"$Caption\"" ]] || fail "title: $title"
+
+# No frame: the window manager drew nothing around it.
+frameless() { [[ $(xprop -id "$window" _NET_FRAME_EXTENTS) == *"= 0, 0, 0, 0" ]]; }
+wait_for 10 frameless ||
+  fail "frame: $(xprop -id "$window" _NET_FRAME_EXTENTS)"
+# A taskbar button: the window does not ask to be left out of the taskbar.
+if [[ $(xprop -id "$window" _NET_WM_STATE) == *_NET_WM_STATE_SKIP_TASKBAR* ]]; then
+  fail "the window skips the taskbar"
+fi
+# The program's clock icon on the window.
+icons=$(xprop -id "$window" _NET_WM_ICON | grep -c "Icon (32 x 32)" || true)
+[[ $icons -ge 1 ]] || fail "no 32 x 32 window icon"
+
+read -r x y <<<"$(window_position)"
+# Let the first paint land before the picture is taken.
+sleep 1
+# The display line holds the time of the run, so it is left out of the comparison.
+if [[ -f $Reference ]]; then
+  "$Shot" "$x" "$y" 325 73 "$Out" "$Reference" 32 32 201 40 || fail "the window differs from $Reference (see $Out)"
+else
+  "$Shot" "$x" "$y" 325 73 "$Out" || fail "could not take the screenshot"
+  echo "no reference at $Reference; screenshot saved to $Out"
+fi
+echo "PASS"
