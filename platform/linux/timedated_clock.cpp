@@ -96,20 +96,29 @@ Status TimedatedClock::setLocalDateTime(const DateTime& when) {
   const auto usec = localToUtcMicroseconds(when);
   if (!usec)
     return makeError(ErrorKind::Failed, "无法换算该本地时间");
-  QDBusConnection bus = QDBusConnection::systemBus();
-  if (!bus.isConnected())
-    return makeError(ErrorKind::Unavailable, "系统时间服务不可用");
-  QDBusMessage call = QDBusMessage::createMethodCall(
-      QStringLiteral("org.freedesktop.timedate1"), QStringLiteral("/org/freedesktop/timedate1"),
-      QStringLiteral("org.freedesktop.timedate1"), QStringLiteral("SetTime"));
-  // An absolute time, and polkit may ask the user for a password.
-  call << static_cast<qlonglong>(*usec) << false << true;
-  call.setInteractiveAuthorizationAllowed(true);
-  // Blocks without running the event loop, so no tick moves the display
-  // clock between the write and the confirmation that reads it.
-  const QDBusMessage reply = bus.call(call, QDBus::Block, static_cast<int>(m_callTimeout.count()));
+  // A connection of its own for each call: the shared one never comes back
+  // once the bus daemon has restarted, and a calibration is rare.
+  const QString name = QStringLiteral("xiaoshi-timedated");
+  QDBusMessage reply;
+  {
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SystemBus, name);
+    if (bus.isConnected()) {
+      QDBusMessage call = QDBusMessage::createMethodCall(
+          QStringLiteral("org.freedesktop.timedate1"), QStringLiteral("/org/freedesktop/timedate1"),
+          QStringLiteral("org.freedesktop.timedate1"), QStringLiteral("SetTime"));
+      // An absolute time, and polkit may ask the user for a password.
+      call << static_cast<qlonglong>(*usec) << false << true;
+      call.setInteractiveAuthorizationAllowed(true);
+      // Blocks without running the event loop, so no tick moves the display
+      // clock between the write and the confirmation that reads it.
+      reply = bus.call(call, QDBus::Block, static_cast<int>(m_callTimeout.count()));
+    }
+  }
+  QDBusConnection::disconnectFromBus(name);
   if (reply.type() == QDBusMessage::ReplyMessage)
     return {};
+  if (reply.type() != QDBusMessage::ErrorMessage)
+    return makeError(ErrorKind::Unavailable, "系统时间服务不可用");
   return refusal(reply.errorName());
 }
 
