@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/elements.h"
@@ -95,6 +96,8 @@ public:
 private:
   FormWidget& m_widget;
   const Resources& m_resources;
+  // Where the window was when it was last hidden, so it comes back there.
+  std::optional<QPoint> m_hiddenAt;
 };
 
 class QtMessageBox final : public MessageBox {
