@@ -123,8 +123,12 @@ contents)
     fail "the autostart example is missing"
   [ ! -e "$root/etc/xdg/autostart" ] || fail "the package installs an autostart entry"
 
+  # A new version has its changelog entry and its release in the metainfo.
   zcat "$root/usr/share/doc/xiaoshi/changelog.gz" | head -n 1 | grep -q "^xiaoshi ($version) " ||
     fail "the changelog does not start with version $version"
+  newest=$(grep -o '<release version="[^"]*"' "$root/usr/share/metainfo/$AppId.metainfo.xml" |
+    head -n 1 | cut -d '"' -f 2)
+  [ "$newest" = "$version" ] || fail "the metainfo's newest release is '$newest', not $version"
   ;;
 
 run)
