@@ -9,6 +9,9 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <set>
+#include <string_view>
 
 #include "platform/linux/iconv_codec.h"
 #include "platform/qt/qt_paint.h"
@@ -151,6 +154,50 @@ TEST_F(RenderedWindow, DisplayLineTextInWindowTextColour) {
       exact += image.pixel(x, y) == colour(8).rgb() ? 1 : 0;
   }
   EXPECT_GT(exact, 50); // glyph cores in the label's own colour
+}
+
+// The table and the pictures must agree: a box is its picture's natural size,
+// and the two backgrounds cover their areas so no background colour shows.
+TEST(LayoutTable, PicturesFitTheirBoxes) {
+  for (const layout::Element& element : layout::elements()) {
+    if (element.kind != layout::Kind::Image)
+      continue;
+    SCOPED_TRACE(std::string(element.name));
+    const QImage image(qt::resourcePath(element.picture));
+    const PixelRect box = element.box.pixels();
+    EXPECT_EQ(image.size(), QSize(box.width, box.height));
+  }
+  const PixelRect client = layout::innerArea(layout::form());
+  EXPECT_GE(QImage(qt::resourcePath(layout::form().picture)).width(), client.width);
+  EXPECT_GE(QImage(qt::resourcePath(layout::form().picture)).height(), client.height);
+  const layout::Element& strip = layout::get("Picture1");
+  const QImage stripPicture(qt::resourcePath(strip.picture));
+  EXPECT_GE(stripPicture.width(), layout::innerArea(strip).width);
+  EXPECT_EQ(stripPicture.height(), layout::innerArea(strip).height);
+}
+
+TEST(LayoutTable, EveryElementHasAPlaceInOneList) {
+  std::set<std::string_view> names;
+  std::map<std::string_view, std::set<int>> orders;
+  for (const layout::Element& element : layout::elements()) {
+    SCOPED_TRACE(std::string(element.name));
+    EXPECT_TRUE(names.insert(element.name).second) << "name used twice";
+    for (int twips : {element.box.left, element.box.top, element.box.width, element.box.height})
+      EXPECT_EQ(twips % layout::TwipsPerPixel, 0) << "not a whole pixel";
+    if (element.kind == layout::Kind::Form) {
+      EXPECT_TRUE(element.container.empty());
+      continue;
+    }
+    const layout::Element* container = layout::find(element.container);
+    ASSERT_NE(container, nullptr);
+    EXPECT_TRUE(container->kind == layout::Kind::Form ||
+                container->kind == layout::Kind::PictureBox);
+    EXPECT_TRUE(orders[element.container].insert(element.order).second) << "place used twice";
+  }
+  EXPECT_EQ(names.size(), 17u); // the window and its sixteen elements
+  for (const auto& [container, places] : orders)
+    EXPECT_EQ(*places.rbegin(), int(places.size()) - 1) << container << ": a gap in the list";
+  EXPECT_EQ(layout::find("Label4"), nullptr);
 }
 
 // The seven resource files.
