@@ -1,0 +1,60 @@
+// SetLocalTime, twice, with refusals told apart; GetTickCount64 for elapsed time.
+#include "platform/win32/local_time_clock.h"
+
+#include <string>
+
+namespace xiaoshi::win32 {
+
+namespace {
+
+Status refusal(DWORD code) {
+  if (code == ERROR_PRIVILEGE_NOT_HELD || code == ERROR_ACCESS_DENIED)
+    return makeError(ErrorKind::Denied, "没有设置系统时间的权限");
+  if (code == ERROR_INVALID_PARAMETER)
+    return makeError(ErrorKind::Overflow, "时间超出系统时钟的范围");
+  return makeError(ErrorKind::Failed, "设置系统时间失败（错误 " + std::to_string(code) + "）");
+}
+
+} // namespace
+
+bool toSystemTime(const DateTime& when, SYSTEMTIME& out) {
+  // SYSTEMTIME counts years from 1601 to 30827; FILETIME checks the calendar.
+  if (when.year < 1601 || when.year > 30827 || when.month < 1 || when.month > 12 || when.day < 1 ||
+      when.day > 31 || when.hour < 0 || when.hour > 23 || when.minute < 0 || when.minute > 59 ||
+      when.second < 0 || when.second > 59)
+    return false;
+  SYSTEMTIME candidate{};
+  candidate.wYear = static_cast<WORD>(when.year);
+  candidate.wMonth = static_cast<WORD>(when.month);
+  candidate.wDay = static_cast<WORD>(when.day);
+  candidate.wHour = static_cast<WORD>(when.hour);
+  candidate.wMinute = static_cast<WORD>(when.minute);
+  candidate.wSecond = static_cast<WORD>(when.second);
+  FILETIME check;
+  if (!SystemTimeToFileTime(&candidate, &check))
+    return false;
+  // The weekday is ignored by SetLocalTime; filled in for completeness.
+  SYSTEMTIME normalised;
+  if (FileTimeToSystemTime(&check, &normalised))
+    candidate.wDayOfWeek = normalised.wDayOfWeek;
+  out = candidate;
+  return true;
+}
+
+Status LocalTimeClock::setLocalDateTime(const DateTime& when) {
+  SYSTEMTIME local;
+  if (!toSystemTime(when, local))
+    return makeError(ErrorKind::Overflow, "时间超出系统时钟的范围");
+  for (int call = 0; call < 2; ++call) {
+    SetLastError(ERROR_SUCCESS);
+    if (!m_setLocalTime(&local))
+      return refusal(GetLastError());
+  }
+  return {};
+}
+
+std::chrono::nanoseconds TickCountClock::now() const {
+  return std::chrono::milliseconds(static_cast<long long>(GetTickCount64()));
+}
+
+} // namespace xiaoshi::win32

@@ -1,0 +1,36 @@
+// The recording clock of the test build: the instant goes to a file, never to SetLocalTime.
+#include "platform/win32/recording_clock.h"
+
+#include "platform/win32/windows_headers.h"
+
+#include <cstdio>
+
+#include "platform/win32/local_time_clock.h"
+
+namespace xiaoshi::win32 {
+
+Status RecordingClock::setLocalDateTime(const DateTime& when) {
+  // The same range check as the real clock, so the test build refuses what it would.
+  SYSTEMTIME checked;
+  if (!toSystemTime(when, checked))
+    return makeError(ErrorKind::Overflow, "时间超出系统时钟的范围");
+  wchar_t path[MAX_PATH] = {};
+  const DWORD length = GetEnvironmentVariableW(L"XIAOSHI_CLOCK_RECORD", path, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH)
+    return makeError(ErrorKind::Unavailable, "未设置记录文件");
+  HANDLE file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    return makeError(ErrorKind::Failed, "无法写入记录文件");
+  char line[64];
+  const int size = std::snprintf(line, sizeof line, "%04d-%02d-%02d %02d:%02d:%02d\n", when.year,
+                                 when.month, when.day, when.hour, when.minute, when.second);
+  DWORD written = 0;
+  const BOOL ok = WriteFile(file, line, static_cast<DWORD>(size), &written, nullptr);
+  CloseHandle(file);
+  if (!ok || written != static_cast<DWORD>(size))
+    return makeError(ErrorKind::Failed, "无法写入记录文件");
+  return {};
+}
+
+} // namespace xiaoshi::win32

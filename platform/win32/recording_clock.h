@@ -1,0 +1,15 @@
+// For test builds only: a system clock that writes the instant it is given to a file.
+#pragma once
+
+#include "platform/system_clock.h"
+
+namespace xiaoshi::win32 {
+
+// Appends "YYYY-MM-DD HH:MM:SS" and a line break to the file named by the
+// environment variable XIAOSHI_CLOCK_RECORD; the computer's clock is never touched.
+class RecordingClock final : public SystemClock {
+public:
+  Status setLocalDateTime(const DateTime& when) override;
+};
+
+} // namespace xiaoshi::win32
