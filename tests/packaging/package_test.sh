@@ -5,6 +5,7 @@
 #   package_test.sh lint     --work DIR
 #   package_test.sh contents --work DIR --version VERSION
 #   package_test.sh run      --work DIR --port PORT --service tools/time-service
+#   package_test.sh icons    --work DIR --source TOP
 set -euo pipefail
 
 AppId=cn.example.lanxiu.xiaoshi
@@ -18,7 +19,7 @@ fail() {
 
 mode=${1:-}
 shift || true
-work="" cpack="" config="" version="" port="" service="" inner_args=()
+work="" cpack="" config="" version="" port="" service="" source=""
 while [ $# -gt 0 ]; do
   case $1 in
   --work) work=$2 ;;
@@ -27,6 +28,7 @@ while [ $# -gt 0 ]; do
   --version) version=$2 ;;
   --port) port=$2 ;;
   --service) service=$2 ;;
+  --source) source=$2 ;;
   *) fail "unknown argument $1" ;;
   esac
   shift 2
@@ -201,8 +203,31 @@ inner)
   wait "$pid" 2>/dev/null || true
   ;;
 
+icons)
+  # The menu icons are the window's clock drawn again at other sizes: drawing it afresh must
+  # give the committed pictures, or the drawing changed and they were not made again.
+  [ -n "$source" ] || fail "--source is needed"
+  fresh=$work/icons
+  rm -rf -- "$fresh"
+  mkdir -p -- "$fresh/resources" "$fresh/icons"
+  XIAOSHI_RESOURCE_BUILD=$work/make-resources "$source/tools/make-resources/run" \
+    "$fresh/resources" "$fresh/icons" >"$work/make-resources.log" 2>&1 || {
+    cat "$work/make-resources.log" >&2
+    fail "tools/make-resources did not run"
+  }
+  for size in "${IconSizes[@]}"; do
+    committed=$source/packaging/icons/xiaoshi-$size.png
+    [ -f "$committed" ] || fail "packaging/icons/xiaoshi-$size.png is missing"
+    # A little fuzz for rounding in the rasteriser; a changed drawing moves far more.
+    differing=$(compare -metric AE -fuzz 2% "$committed" "$fresh/icons/xiaoshi-$size.png" null: 2>&1) ||
+      true
+    [ "$differing" = 0 ] ||
+      fail "xiaoshi-$size.png differs from the clock drawing in $differing pixels; run tools/make-resources/run"
+  done
+  ;;
+
 *)
-  sed -n '4,7s/^#   /usage: /p' "$0" >&2
+  sed -n '4,8s/^#   /usage: /p' "$0" >&2
   exit 2
   ;;
 esac
