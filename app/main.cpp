@@ -1,7 +1,5 @@
 // The program: builds the window from its layout on Qt 6, runs Form_Load, shows it.
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QTranslator>
 
 #include "platform/curl/curl_http.h"
@@ -29,9 +27,8 @@ int main(int argc, char** argv) {
 
   // Qt's own texts (the message boxes' buttons) in Chinese.
   QTranslator qtTexts;
-  if (qtTexts.load(QStringLiteral("qtbase_zh_CN"),
-                   QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-    QApplication::installTranslator(&qtTexts);
+  // Without them the buttons read in English; nothing else changes.
+  (void)xiaoshi::qt::installQtTranslation(qtTexts);
 
   xiaoshi::qt::installFontSubstitutions();
   const xiaoshi::qt::Resources resources;

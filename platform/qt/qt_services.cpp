@@ -7,6 +7,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDesktopServices>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -77,6 +78,12 @@ Result<int> twipsToPixels(float twips) {
 
 QString applicationTitle() {
   return toQString(layout::form().caption);
+}
+
+bool installQtTranslation(QTranslator& translator) {
+  return translator.load(QStringLiteral("qtbase_zh_CN"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+         QCoreApplication::installTranslator(&translator);
 }
 
 // Elements.

@@ -3,6 +3,7 @@
 
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QTranslator>
 #include <QWidget>
 
 #include <functional>
@@ -28,6 +29,10 @@ namespace xiaoshi::qt {
 
 // The title every box carries when it is given none.
 QString applicationTitle();
+
+// Loads Qt's own Simplified Chinese texts (the boxes' buttons) into the
+// application; false when they are not installed.
+bool installQtTranslation(QTranslator& translator);
 
 // The elements as the layout creates them: fields and captions as texts, the
 // timers as QTimers whose ticks go to one handler.

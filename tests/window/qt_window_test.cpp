@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -383,6 +386,15 @@ TEST(QtWindow, CaptionAndHandles) {
   EXPECT_TRUE(widget.isVisible());
   ASSERT_TRUE(window.hide());
   EXPECT_FALSE(widget.isVisible());
+}
+
+TEST(QtMessageBox, ButtonsReadInChinese) {
+  QTranslator translator;
+  ASSERT_TRUE(qt::installQtTranslation(translator));
+  QMessageBox box(QMessageBox::NoIcon, qt::applicationTitle(), QStringLiteral("x"),
+                  QMessageBox::Ok);
+  EXPECT_EQ(box.button(QMessageBox::Ok)->text(), QString::fromUtf8("确定"));
+  QCoreApplication::removeTranslator(&translator);
 }
 
 // The tray's activations as the mouse messages the restore handler reads.
