@@ -2,15 +2,13 @@
 #include "clock/clock_texts.h"
 
 #include <cmath>
+#include <optional>
 
 #include "platform/conversions.h"
 
 namespace xiaoshi {
 
 namespace {
-
-// Below this every whole number and every sum of whole numbers is exact in a double.
-constexpr double ExactLimit = 4503599627370496.0; // 2^52
 
 // The text a step writes for a value: its shortest text, with a "0" in front below 10.
 std::string stepText(double value) {
@@ -31,9 +29,28 @@ bool wraps(double value, int radix) {
   return isWhole(value) && value >= 0 && value < radix;
 }
 
-// A whole number past its radix never equals it again: it counts up for ever.
-bool countsForever(double value, int radix, std::int64_t extra) {
-  return isWhole(value) && value > radix && value + static_cast<double>(extra) < ExactLimit;
+// A field past its radix or with a fraction never equals its radix again, and
+// stays at or above 0: it only ever counts up.
+bool neverWraps(double value, int radix) {
+  return value >= 0 && (!isWhole(value) || value > radix);
+}
+
+// The value after adding 1 `count` times, when that can be told at once: the
+// sum is exact (so every partial sum was too, being no wider), or the value is
+// too large for 1 to change it. Either way no partial sum is a whole radix.
+std::optional<double> countedOn(double value, std::int64_t count) {
+  if (value + 1 == value)
+    return value;
+  const auto added = static_cast<double>(count);
+  if (added >= 9007199254740992.0) // 2^53: the count itself would be rounded
+    return std::nullopt;
+  // Two-sum: the rounding error of value + added, which is 0 exactly when the sum is exact.
+  const double sum = value + added;
+  const double addedPart = sum - value;
+  const double error = (value - (sum - addedPart)) + (added - addedPart);
+  if (error != 0)
+    return std::nullopt;
+  return sum;
 }
 
 } // namespace
@@ -113,19 +130,17 @@ Status advanceClockTexts(ClockTexts& texts, std::int64_t seconds) {
 
     if (!wraps(s, 60)) {
       // A second that never reaches 60 exactly counts on alone.
-      if (countsForever(s, 60, left)) {
-        texts.second = stepText(s + static_cast<double>(left));
-        return {};
+      if (neverWraps(s, 60)) {
+        if (const auto value = countedOn(s, left)) {
+          texts.second = stepText(*value);
+          return {};
+        }
       }
       double value = s;
       for (; left > 0; --left) {
         const double next = value + 1;
         if (next == 60)
           break;
-        if (next == value) { // too large to change any more
-          left = 0;
-          break;
-        }
         value = next;
       }
       texts.second = stepText(value);
@@ -162,12 +177,14 @@ Status advanceClockTexts(ClockTexts& texts, std::int64_t seconds) {
         return {};
       }
       const std::int64_t hours = left / 3600 + (minute * 60 + second + left % 3600) / 3600;
-      if (countsForever(h, 24, hours)) {
-        const std::int64_t rest = (minute * 60 + second + left % 3600) % 3600;
-        texts.hour = stepText(h + static_cast<double>(hours));
-        texts.minute = stepText(rest / 60);
-        texts.second = stepText(rest % 60);
-        return {};
+      if (neverWraps(h, 24)) {
+        if (const auto value = countedOn(h, hours)) {
+          const std::int64_t rest = (minute * 60 + second + left % 3600) % 3600;
+          texts.hour = stepText(*value);
+          texts.minute = stepText(rest / 60);
+          texts.second = stepText(rest % 60);
+          return {};
+        }
       }
       // Some other hour: go to 59:59 and let a real step carry into it.
       const std::int64_t skipped = toHourCarry - 1;
@@ -182,11 +199,13 @@ Status advanceClockTexts(ClockTexts& texts, std::int64_t seconds) {
     }
 
     const std::int64_t carries = left / 60 + (second + left % 60) / 60;
-    if (countsForever(m, 60, carries)) {
-      // A minute past 60 absorbs every carry; the hour never moves.
-      texts.minute = stepText(m + static_cast<double>(carries));
-      texts.second = stepText((second + left % 60) % 60);
-      return {};
+    if (neverWraps(m, 60)) {
+      // A minute past 60 or with a fraction absorbs every carry; the hour never moves.
+      if (const auto value = countedOn(m, carries)) {
+        texts.minute = stepText(*value);
+        texts.second = stepText((second + left % 60) % 60);
+        return {};
+      }
     }
     // Some other minute: go to second 59 and let a real step carry into it.
     const std::int64_t skipped = toMinuteCarry - 1;

@@ -1,0 +1,102 @@
+// How long a tick, a week's catch-up and text to date take.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <string>
+
+#include "clock/clock_texts.h"
+#include "platform/conversions.h"
+#include "platform/fake/fake_platform.h"
+#include "platform/qt/qt_services.h"
+#include "window/form_time.h"
+#include "xiaoshi/settings.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace xiaoshi;
+
+constexpr std::chrono::nanoseconds Week = 7 * 24h;
+
+// The program's own elements, the rest from the fakes; started from a time text.
+struct Clock {
+  explicit Clock(const char* time) {
+    const std::string base = settings::TimeServiceBase;
+    fakes.http.answer(base + "/time/date.asp", fake::FakeAnswer::text("2026-12-18"));
+    fakes.http.answer(base + "/time/time.asp", fake::FakeAnswer::text(time));
+    if (!form.Form_Load().ok() || !form.clockRunning())
+      std::abort();
+  }
+
+  fake::FakePlatform fakes;
+  qt::QtElements elements;
+  Services services{elements,    fakes.window,  fakes.messageBox, fakes.systemClock, fakes.http,
+                    fakes.codec, fakes.elapsed, fakes.tray,       fakes.pointer,     fakes.process};
+  FormTime form{services};
+};
+
+void run(benchmark::State& state, const char* time, std::chrono::nanoseconds gap) {
+  Clock clock(time);
+  for (auto _ : state) {
+    clock.fakes.elapsed.advance(gap);
+    benchmark::DoNotOptimize(clock.form.Timer1_Timer());
+  }
+}
+
+void OneTick(benchmark::State& state) {
+  run(state, "12:34:56", 1s);
+}
+void CatchUpWeek(benchmark::State& state) {
+  run(state, "12:34:56", Week);
+}
+// Odd fields the service may send: each takes a different way through the catch-up.
+void CatchUpWeekSecondPastSixty(benchmark::State& state) {
+  run(state, "12:34:61", Week);
+}
+void CatchUpWeekOneDigitHour(benchmark::State& state) {
+  run(state, "9:34:56", Week);
+}
+void CatchUpWeekFractionalMinute(benchmark::State& state) {
+  run(state, "12:34.5:56", Week);
+}
+void CatchUpWeekFractionalSecond(benchmark::State& state) {
+  run(state, "12:34:56.5", Week);
+}
+
+// What the catch-up saves: a week stepped one second at a time on copies.
+void WeekOneStepAtATime(benchmark::State& state) {
+  for (auto _ : state) {
+    ClockTexts texts{"12", "34", "56"};
+    for (int i = 0; i < 604800; ++i)
+      benchmark::DoNotOptimize(stepClockTexts(texts));
+    benchmark::DoNotOptimize(texts);
+  }
+}
+
+void TextToDate(benchmark::State& state, const char* text) {
+  for (auto _ : state)
+    benchmark::DoNotOptimize(textToDate(text));
+}
+
+BENCHMARK(OneTick);
+BENCHMARK(CatchUpWeek)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CatchUpWeekSecondPastSixty)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CatchUpWeekOneDigitHour)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CatchUpWeekFractionalMinute)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CatchUpWeekFractionalSecond)->Unit(benchmark::kMicrosecond);
+BENCHMARK(WeekOneStepAtATime)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(TextToDate, Dashes, "2026-12-18 12:34:56");
+BENCHMARK_CAPTURE(TextToDate, Chinese, "2026年12月18日 12:34:56");
+BENCHMARK_CAPTURE(TextToDate, ErrorPage, "<html><body>404 Not Found</body></html>");
+
+} // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
