@@ -83,6 +83,12 @@ void EventRouter::move(int buttons, int shift, PixelPoint point) {
         m_handlers.formMouseMove(buttons, shift, twipsX(*target, point), twipsY(*target, point)));
 }
 
+void EventRouter::syncHeldButtons(int otherButtonsHeld) {
+  m_buttonsDown &= otherButtonsHeld;
+  if (m_buttonsDown == 0)
+    m_captured = nullptr;
+}
+
 void EventRouter::trayMessage(unsigned message) {
   if (m_handlers.formMouseMove)
     report(m_handlers.formMouseMove(0, 0, static_cast<float>(message * layout::TwipsPerPixel), 0));

@@ -50,6 +50,11 @@ public:
   void release(int button, int shift, PixelPoint point);
   void move(int buttons, int shift, PixelPoint point);
 
+  // Tells the router which buttons the platform says are held besides the one
+  // now pressed; a release it never saw (taken by a box or the window manager)
+  // then no longer keeps the mouse with the element of the old press.
+  void syncHeldButtons(int otherButtonsHeld);
+
   // A report of the notification-area icon: the number of the mouse message
   // that happened over it, delivered as a mouse move with X = 15 x the number.
   void trayMessage(unsigned message);

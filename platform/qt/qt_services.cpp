@@ -197,8 +197,10 @@ void FormWidget::paintEvent(QPaintEvent*) {
 
 void FormWidget::mousePressEvent(QMouseEvent* event) {
   const int button = buttonOf(event->button());
-  if (m_router && button != 0)
+  if (m_router && button != 0) {
+    m_router->syncHeldButtons(buttonsOf(event->buttons()) & ~button);
     m_router->press(button, shiftOf(event->modifiers()), pixelOf(event));
+  }
   updateCursor(event->position().toPoint());
 }
 

@@ -477,6 +477,22 @@ TEST_F(Routing, TrayReportsArriveAsMovesWithFifteenTwipsPerMessage) {
             (std::vector<std::string>{"Form_MouseMove 0 0 7680 0", "Form_MouseMove 0 0 7725 0"}));
 }
 
+TEST_F(Routing, ReleaseNeverSeenDoesNotKeepTheMouse) {
+  router->press(L, 0, {280, 8}); // its release went to a box
+  router->syncHeldButtons(0);
+  router->press(L, 0, {305, 9});
+  router->release(L, 0, {305, 9});
+  EXPECT_EQ(calls, (std::vector<std::string>{"Image2_Click"}));
+}
+
+TEST_F(Routing, SecondButtonKeepsTheFirstPressesElement) {
+  router->press(L, 0, {181, 11});
+  router->syncHeldButtons(L);
+  router->press(R, 0, {280, 8});
+  EXPECT_EQ(calls, (std::vector<std::string>{"Picture1_MouseDown 1 0 2700 150",
+                                             "Picture1_MouseDown 2 0 4185 105"}));
+}
+
 TEST_F(Routing, CursorStaysWithTheStripWhileItHoldsThePointer) {
   router->press(L, 0, {181, 11});
   EXPECT_EQ(router->cursor({280, 8}), CursorKind::Arrow);
