@@ -1,0 +1,93 @@
+// Benchmarks of the window: a full repaint on Qt's offscreen platform, the
+// paint sequence alone, the display line's breaking, and routing a mouse move.
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+#include "platform/qt/qt_paint.h"
+#include "platform/qt/qt_services.h"
+#include "window/event_router.h"
+#include "window/hit_test.h"
+#include "window/label_layout.h"
+#include "window/layout.h"
+#include "window/paint.h"
+
+namespace {
+
+using namespace xiaoshi;
+
+// Draws nothing, so the core's own share of a paint shows.
+class NullCanvas final : public Canvas {
+public:
+  void drawPicture(ResourceId, PixelPoint, const PixelRect&) override {}
+  void drawOutline(const PixelRect&, SystemColour, const PixelRect&) override {}
+  int measureText(const FontSpec&, std::string_view text) override {
+    return static_cast<int>(text.size()) * 6;
+  }
+  int lineHeight(const FontSpec&) override { return 16; }
+  void drawText(const FontSpec&, SystemColour, std::string_view, PixelPoint,
+                const PixelRect&) override {}
+};
+
+std::string caption(std::string_view label) {
+  return label == "Label1" ? std::string("北京时间：2026-12-18 12:34:56")
+                           : std::string(layout::get(label).caption);
+}
+
+void fullRepaint(benchmark::State& state) {
+  qt::Resources resources;
+  qt::QtElements elements;
+  qt::FormWidget widget(resources, elements);
+  (void)elements.setCaption("Label1", "北京时间：2026-12-18 12:34:56");
+  QImage image(widget.size(), QImage::Format_RGB32);
+  for (auto _ : state) {
+    widget.render(&image);
+    benchmark::DoNotOptimize(image.constBits());
+  }
+}
+BENCHMARK(fullRepaint);
+
+void paintSequenceOnly(benchmark::State& state) {
+  NullCanvas canvas;
+  for (auto _ : state)
+    paintWindow(canvas, caption);
+}
+BENCHMARK(paintSequenceOnly);
+
+void displayLineBreaking(benchmark::State& state) {
+  qt::Resources resources;
+  QImage image(325, 73, QImage::Format_RGB32);
+  QPainter painter(&image);
+  QPalette palette;
+  qt::PainterCanvas canvas(painter, resources, palette);
+  const FontSpec& font = layout::fontOf(layout::get("Label1"));
+  for (auto _ : state) {
+    auto lines = layoutLabel("北京时间：2026-12-18 12:34:56", 201, 41, canvas.lineHeight(font),
+                             [&](std::string_view t) { return canvas.measureText(font, t); });
+    benchmark::DoNotOptimize(lines);
+  }
+}
+BENCHMARK(displayLineBreaking);
+
+void hitTestAMove(benchmark::State& state) {
+  int x = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(hitTest({x, 40}));
+    x = (x + 7) % 325;
+  }
+}
+BENCHMARK(hitTestAMove);
+
+} // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  qt::installFontSubstitutions();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
