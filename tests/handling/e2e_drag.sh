@@ -27,12 +27,12 @@ drag_case() {
   # Held without moving: the first tick already nudges the window.
   wait_for 10 window_at $((x0 + 1)) $((y0 + 1)) ||
     fail "button $button: a held press did not nudge the window: $(window_position)"
-  xdotool mousemove --sync $((x0 + 150 + dx)) $((y0 + 12 + dy))
+  pointer_to $((x0 + 150 + dx)) $((y0 + 12 + dy))
   wait_for 10 window_at $((x0 + dx + 1)) $((y0 + dy + 1)) ||
     fail "button $button: the window is at $(window_position), not $((x0 + dx + 1)) $((y0 + dy + 1))"
-  xdotool mouseup "$button"
+  release_button "$button"
   # After the release the window no longer follows the pointer.
-  xdotool mousemove --sync $((x0 + 150 + dx + 40)) $((y0 + 12 + dy + 30))
+  pointer_to $((x0 + 150 + dx + 40)) $((y0 + 12 + dy + 30))
   holds_for 300 window_at $((x0 + dx + 1)) $((y0 + dy + 1)) ||
     fail "button $button: the window followed the pointer after the release: $(window_position)"
 }
@@ -46,9 +46,9 @@ drag_case 2 -30 45  # and the middle one
 read -r x0 y0 <<<"$(window_position)"
 pointer_to_window 150 12
 xdotool mousedown 1
-xdotool mousemove --sync 20 5
+pointer_to 20 5
 wait_for 10 window_at $((20 - 149)) $((5 - 11)) || fail "the window stopped at the screen's edge: $(window_position)"
-xdotool mouseup 1
+release_button 1
 xdotool windowmove --sync "$window" 200 150 || true
 wait_for 10 window_at 200 150 || fail "the window did not move back to 200 150"
 
@@ -59,7 +59,7 @@ for spot in "60 12" "250 12"; do
   read -r sx sy <<<"$spot"
   pointer_to_window "$sx" "$sy"
   xdotool mousedown 1
-  xdotool mousemove --sync $((200 + sx + 70)) $((150 + sy + 50))
+  pointer_to $((200 + sx + 70)) $((150 + sy + 50))
   holds_for 300 window_at 200 150 || fail "a press at window pixel $spot dragged the window"
   xdotool mouseup 1
 done

@@ -60,8 +60,11 @@ xdpyinfo_ok() { xwininfo -root >/dev/null 2>&1; }
 
 # The session around the program: no session bus, so Qt finds no
 # StatusNotifier host and uses the XEmbed tray; private runtime and home dirs.
+# The bus address names a socket that does not exist: with none at all, the
+# D-Bus library would start a bus of its own for the display, which outlives
+# the test.
 setup_session() {
-  unset DBUS_SESSION_BUS_ADDRESS
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus"
   unset XDG_CURRENT_DESKTOP DESKTOP_SESSION WAYLAND_DISPLAY BROWSER DEFAULT_BROWSER
   export QT_QPA_PLATFORM=xcb
   export XDG_RUNTIME_DIR=$work/run
@@ -144,11 +147,29 @@ tray_icon() {
 icon_present() { [[ -n $(tray_icon) ]]; }
 icon_absent() { [[ -z $(tray_icon) ]]; }
 
+# Moves the pointer to a screen pixel and waits until it is there. xdotool's
+# own --sync waits long for a move to where the pointer already is.
+pointer_to() {
+  local here
+  here=$(xdotool getmouselocation --shell | awk -F= '/^X=/ { x = $2 } /^Y=/ { y = $2 } END { print x, y }')
+  [[ $here == "$1 $2" ]] && return 0
+  xdotool mousemove --sync "$1" "$2"
+}
+
 # Moves the pointer to a pixel of the window.
 pointer_to_window() {
   local wx wy
   read -r wx wy <<<"$(window_position)"
-  xdotool mousemove --sync $((wx + $1)) $((wy + $2))
+  pointer_to $((wx + $1)) $((wy + $2))
+}
+
+# Releases a mouse button that holds a drag. The drag tick asks the server for
+# the pointer, so a tick that runs before the program has read the release would
+# still follow a later move; nothing outside shows that the release was read,
+# so this gives it a moment.
+release_button() {
+  xdotool mouseup "$1"
+  sleep 0.3
 }
 
 # Drags the window by its title strip so its corner ends at X Y: the corner
@@ -156,9 +177,9 @@ pointer_to_window() {
 drag_window_to() {
   pointer_to_window 150 12
   xdotool mousedown 1
-  xdotool mousemove --sync $(($1 + 149)) $(($2 + 11))
+  pointer_to $(($1 + 149)) $(($2 + 11))
   wait_for 10 window_at "$1" "$2" || fail "the drag did not bring the window to $1 $2: $(window_position)"
-  xdotool mouseup 1
+  release_button 1
 }
 
 # Clicks a pixel of the window with the left button.
@@ -172,7 +193,7 @@ pointer_to_icon() {
   local id x y w h
   read -r id x y w h <<<"$(tray_icon)"
   [[ -n ${id:-} ]] || fail "no icon in the tray"
-  xdotool mousemove --sync $((x + w / 2)) $((y + h / 2))
+  pointer_to $((x + w / 2)) $((y + h / 2))
 }
 
 # holds_for MILLISECONDS COMMAND...: checks COMMAND keeps succeeding the whole
