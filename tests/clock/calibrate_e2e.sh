@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# End to end: a click on the calibrate picture writes the display clock's time through a mock
+# timedated on a private system bus and confirms it; with the time service gone, the failure box
+# and no write.
+#
+#   calibrate_e2e.sh PROGRAM TIME_SERVICE_BASE TIME_SERVICE_TOOL
+#
+# The program reads no setting at run time, so the service is started where the build's
+# TimeServiceBase points, in a network namespace of the test's own where it can. The system bus
+# is a dbus-daemon of the test's own: the machine's clock is never reached.
+set -euo pipefail
+
+[ $# -eq 3 ] || {
+  echo "usage: $0 PROGRAM TIME_SERVICE_BASE TIME_SERVICE_TOOL" >&2
+  exit 2
+}
+Program=$1
+base=$2
+service=$3
+
+if [[ $base =~ ^http://(127\.0\.0\.1|localhost)(:([0-9]+))?$ ]]; then
+  port=${BASH_REMATCH[3]:-80}
+else
+  echo "SKIP: TimeServiceBase $base is not a plain http address on this machine"
+  exit 77
+fi
+
+if [ -z "${XIAOSHI_TEST_NETNS:-}" ]; then
+  if [ "$(id -u)" -eq 0 ]; then ns=(unshare --net); else ns=(unshare --map-root-user --net); fi
+  if "${ns[@]}" true 2>/dev/null; then
+    XIAOSHI_TEST_NETNS=1 exec "${ns[@]}" "$0" "$@"
+  fi
+  echo "note: no network namespace here; the service shares this machine's loopback" >&2
+else
+  ip link set lo up
+fi
+
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../handling/e2e_lib.sh
+source "$here/../handling/e2e_lib.sh"
+
+readonly Confirmation='澜岫提示'
+# 2026-12-18 12:34:56 in Asia/Shanghai, in seconds since the epoch.
+readonly ServedInstant=1797568496
+export TZ=Asia/Shanghai
+
+stop_service() { "$service" stop --dir "$work/service" >/dev/null 2>&1 || true; }
+trap 'stop_service; cleanup' EXIT
+
+# The private system bus, before anything could reach the machine's own.
+cat >"$work/bus.conf" <<EOF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:path=$work/system_bus_socket</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+EOF
+export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/system_bus_socket"
+dbus-daemon --config-file="$work/bus.conf" --nofork --print-address=1 >"$work/bus.address" \
+  2>"$work/bus.log" &
+started+=($!)
+wait_for 20 test -s "$work/bus.address" || fail "the private system bus did not start"
+
+/usr/bin/python3 -m dbusmock --system --template timedated --parameters '{"NTP": false}' \
+  >"$work/mock.log" 2>&1 &
+started+=($!)
+mock_up() {
+  dbus-send --system --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.timedate1 2>/dev/null |
+    grep -q 'boolean true'
+}
+wait_for 30 mock_up || fail "the mock timedated did not come up"
+
+# The SetTime calls the mock has seen, one line each: "USEC RELATIVE INTERACTIVE".
+set_time_calls() {
+  dbus-send --system --print-reply --dest=org.freedesktop.timedate1 /org/freedesktop/timedate1 \
+    org.freedesktop.DBus.Mock.GetMethodCalls string:SetTime |
+    awk '/variant +int64/ { usec = $NF; n = 0 }
+         /variant +boolean/ { flag[n++] = $NF; if (n == 2) print usec, flag[0], flag[1] }'
+}
+
+"$service" start --port "$port" --dir "$work/service" --date 2026-12-18 --time 12:34:56 \
+  >/dev/null || fail "the time service did not start"
+
+start_xvfb
+setup_session
+# setup_session points the session bus nowhere; the system bus stays the private one.
+start_openbox
+started_at=$(date +%s)
+start_program
+find_window
+
+# A box of the program's other than its main window, titled TITLE: sets $box.
+find_box_once() {
+  box=''
+  local id
+  for id in $(xdotool search --onlyvisible --pid "$program_pid" --name "^$1\$" 2>/dev/null); do
+    [[ $id != "$window" ]] && box=$id && return 0
+  done
+  return 1
+}
+box_gone() { ! xwininfo -id "$box" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+close_box() {
+  xdotool windowactivate --sync "$box" key --clearmodifiers Return 2>/dev/null ||
+    xdotool windowfocus --sync "$box" key --clearmodifiers Return
+  wait_for 10 box_gone || fail "the box did not close on Return"
+}
+
+# The calibrate picture is at window pixels (272, 28) to (311, 67).
+click_window 292 48
+wait_for 20 find_box_once "$Confirmation" || fail "no confirmation box after the click"
+clicked_at=$(date +%s)
+close_box
+
+mapfile -t calls < <(set_time_calls)
+[ "${#calls[@]}" -eq 1 ] || fail "expected one SetTime, the mock saw ${#calls[@]}: ${calls[*]}"
+read -r usec relative interactive <<<"${calls[0]}"
+[ "$relative" = false ] || fail "SetTime was relative"
+[ "$interactive" = true ] || fail "SetTime was not interactive"
+(( usec % 1000000 == 0 )) || fail "SetTime was not on a whole second: $usec"
+written=$((usec / 1000000))
+# The display clock started at the served time and counted the seconds since.
+latest=$((ServedInstant + clicked_at - started_at + 1))
+(( written >= ServedInstant && written <= latest )) ||
+  fail "SetTime wrote $written, not between $ServedInstant and $latest"
+
+# With the service gone, the failure box carries the application's title, and nothing is written.
+stop_service
+click_window 292 48
+wait_for 30 find_box_once "$Caption" || fail "no failure box with the service stopped"
+close_box
+mapfile -t calls < <(set_time_calls)
+[ "${#calls[@]}" -eq 1 ] || fail "a failed calibration wrote the clock: ${calls[*]}"
+kill -0 "$program_pid" 2>/dev/null || fail "the program ended"
+
+echo "PASS: the click wrote $written through SetTime and confirmed it; the failure box wrote nothing"
