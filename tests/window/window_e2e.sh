@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
-# The real program under Xvfb and openbox: a 325 x 73 window without frame,
-# titled 澜岫时间校对器, that looks like the reference screenshot.
-# window_e2e.sh <program> <window_shot> <reference.png> <screenshot out>
+# The real program under Xvfb: a 325 x 73 window without frame, titled
+# 澜岫时间校对器, at the window system's default place, that looks like the
+# reference screenshot. With --wm openbox manages it.
+# window_e2e.sh <program> <window_shot> <reference.png> <screenshot out> [--wm]
 set -euo pipefail
 Program=$1
 Shot=$2
 Reference=$3
 Out=$4
+Wm=${5:-}
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../handling/e2e_lib.sh
 source "$here/../handling/e2e_lib.sh"
 
 start_xvfb
 setup_session
-start_openbox
+[[ $Wm == --wm ]] && start_openbox
 start_program
 find_window
 
@@ -24,10 +26,19 @@ grep -q 'Height: 73$' <<<"$info" || fail "height: $(grep Height <<<"$info")"
 title=$(xprop -id "$window" _NET_WM_NAME)
 [[ $title == "_NET_WM_NAME(UTF8_STRING) = \"$Caption\"" ]] || fail "title: $title"
 
-# No frame: the window manager drew nothing around it.
-frameless() { [[ $(xprop -id "$window" _NET_FRAME_EXTENTS) == *"= 0, 0, 0, 0" ]]; }
-wait_for 10 frameless ||
-  fail "frame: $(xprop -id "$window" _NET_FRAME_EXTENTS)"
+if [[ $Wm == --wm ]]; then
+  # No frame: the window manager drew nothing around it.
+  frameless() { [[ $(xprop -id "$window" _NET_FRAME_EXTENTS) == *"= 0, 0, 0, 0" ]]; }
+  wait_for 10 frameless || fail "frame: $(xprop -id "$window" _NET_FRAME_EXTENTS)"
+else
+  # Without a window manager the default place is the screen's corner: the
+  # program put the window nowhere of its own.
+  window_at 0 0 || fail "the window is at $(window_position), not at the default place"
+fi
+# The window asks for no decorations: flags with bit 2 set, decorations 0.
+hints=$(xprop -id "$window" _MOTIF_WM_HINTS)
+IFS=', ' read -r -a fields <<<"${hints#*= }"
+((fields[0] & 2)) && ((fields[2] == 0)) || fail "decoration hints: $hints"
 # A taskbar button: the window does not ask to be left out of the taskbar.
 if [[ $(xprop -id "$window" _NET_WM_STATE) == *_NET_WM_STATE_SKIP_TASKBAR* ]]; then
   fail "the window skips the taskbar"
