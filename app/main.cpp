@@ -13,6 +13,9 @@
 #include "window/form_time.h"
 
 int main(int argc, char** argv) {
+  // The program writes nothing to the console, Qt's own warnings included.
+  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+
   // The window moves itself and reads the pointer, which Wayland does not
   // allow clients: prefer X11 there, unless the user chose a platform.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
