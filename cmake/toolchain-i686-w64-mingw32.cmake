@@ -3,8 +3,11 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
 set(XIAOSHI_MINGW_PREFIX i686-w64-mingw32)
-set(CMAKE_C_COMPILER ${XIAOSHI_MINGW_PREFIX}-gcc)
-set(CMAKE_CXX_COMPILER ${XIAOSHI_MINGW_PREFIX}-g++)
+# The posix thread model: GoogleTest needs std::mutex, which the win32 model
+# lacks in this GCC. Programs link its runtime statically, so they still import
+# only system DLLs.
+set(CMAKE_C_COMPILER ${XIAOSHI_MINGW_PREFIX}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${XIAOSHI_MINGW_PREFIX}-g++-posix)
 set(CMAKE_RC_COMPILER ${XIAOSHI_MINGW_PREFIX}-windres)
 
 # Look for libraries and headers in the MinGW sysroot only, never the host's.

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Runs a command with the loopback HTTP fixture up; its address is in XIAOSHI_TEST_HTTP_BASE.
+#   with_http_fixture.sh COMMAND...
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+out=$(mktemp "${TMPDIR:-/tmp}/xiaoshi-http.XXXXXX")
+python3 "$here/http_fixture.py" >"$out" &
+server=$!
+trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; rm -f "$out"' EXIT
+for _ in $(seq 100); do
+  [ -s "$out" ] && break
+  sleep 0.05
+done
+port=$(head -n1 "$out")
+[[ $port =~ ^[0-9]+$ ]] || {
+  echo "with_http_fixture: the fixture did not start" >&2
+  exit 1
+}
+# A port that was free a moment ago and has nobody listening.
+closed=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+export XIAOSHI_TEST_HTTP_BASE=http://127.0.0.1:$port XIAOSHI_TEST_CLOSED_BASE=http://127.0.0.1:$closed
+"$@"
