@@ -1,6 +1,7 @@
 // The layout table of FormTime, as a form file would hold it.
 #include "window/layout.h"
 
+#include <algorithm>
 #include <array>
 
 namespace xiaoshi::layout {
@@ -189,10 +190,7 @@ std::vector<const Element*> children(std::string_view container) {
       result.push_back(&element);
   }
   // The table is written in list order already; keep it so even if an entry moves.
-  for (std::size_t i = 1; i < result.size(); ++i) {
-    for (std::size_t j = i; j > 0 && result[j - 1]->order > result[j]->order; --j)
-      std::swap(result[j - 1], result[j]);
-  }
+  std::ranges::stable_sort(result, {}, &Element::order);
   return result;
 }
 

@@ -262,10 +262,6 @@ Status QtWindow::setState(WindowState state) {
 }
 
 Status QtWindow::show() {
-  // A window manager places a window that is mapped again as if it were new
-  // unless it is told where the window was.
-  if (m_hiddenAt)
-    m_widget.move(*m_hiddenAt);
   m_widget.show();
   m_widget.raise();
   return {};

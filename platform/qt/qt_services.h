@@ -101,8 +101,6 @@ public:
 private:
   FormWidget& m_widget;
   const Resources& m_resources;
-  // Where the window was when it was last hidden, so it comes back there.
-  std::optional<QPoint> m_hiddenAt;
 };
 
 class QtMessageBox final : public MessageBox {
