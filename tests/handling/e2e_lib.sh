@@ -23,6 +23,11 @@ trap cleanup EXIT
 
 fail() {
   echo "FAIL: $*" >&2
+  for log in "$work"/*.log "$work"/*.err; do
+    [[ -s $log && $log != "$work/program.log" ]] || continue
+    echo "--- $(basename "$log")" >&2
+    tail -n 20 "$log" >&2
+  done
   if [[ -s $work/program.log ]]; then
     echo "--- program output" >&2
     cat "$work/program.log" >&2
