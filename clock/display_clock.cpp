@@ -61,7 +61,7 @@ Status FormTime::Form_Load() {
     return seeded.error();
   if (!*seeded)
     XIAOSHI_TRY(elements.setCaption("Label1", std::string(LinePrefix) + std::string(NoTimeNote)));
-  // On even without a time, so a later calibration that seeds the clock finds it ticking.
+  // Enabled even without a time, so a later calibration that seeds the clock finds it ticking.
   return elements.setTimerEnabled("Timer1", true);
 }
 
