@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Calibrating under Wine with the time service stopped: the failure box, and nothing written.
+#   e2e_failure.sh PROGRAM WINE_RUN TIME_SERVICE BASE
+set -euo pipefail
+Program=$1 WineRun=$2 TimeService=$3 Base=$4
+source "$(dirname "$0")/e2e_wine_lib.sh"
+
+start_xvfb
+start_program
+find_window
+
+click_window 292 48
+# The failure box carries the application's title.
+find_box "$Caption"
+close_box "$Caption"
+[[ ! -e $clock_record ]] || fail "an instant was written: $(cat "$clock_record")"
+window_viewable || fail "the window went away"
+echo "PASS"
