@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# The real program under Xvfb for a while, against a working time service, with
+# a calibrate click between samples: its resident memory must not grow.
+# Samples VmRSS from /proc every INTERVAL seconds after a warm-up.
+# Usage: memory_run.sh PROGRAM TIME_SERVICE_BASE [--seconds N] [--interval S] [--limit-kib K]
+Program=$1
+Base=$2
+shift 2
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/session.sh"
+enter_private_network "$Program" "$Base" "$@"
+
+seconds=600
+interval=10
+limit_kib=1024
+while (($#)); do
+  case "$1" in
+  --seconds) seconds=$2; shift 2 ;;
+  --interval) interval=$2; shift 2 ;;
+  --limit-kib) limit_kib=$2; shift 2 ;;
+  *) fail "unknown argument $1" ;;
+  esac
+done
+
+if [[ $Base =~ ^http://127\.0\.0\.1:([0-9]+)$ ]]; then
+  port=${BASH_REMATCH[1]}
+else
+  echo "SKIP: TimeServiceBase $Base is not http://127.0.0.1:PORT"
+  exit 77
+fi
+
+# A sanitizer build keeps freed memory in quarantine, which would look like growth.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0:thread_local_quarantine_size_kb=0
+
+setup_session
+start_xvfb
+start_mock_clock
+python3 "$here/fault_server.py" --fault good --port "$port" --ready "$work/ready" \
+  >"$work/server.log" 2>&1 &
+started+=($!)
+wait_for 10 test -s "$work/ready" || fail "the time service did not start"
+
+start_program
+wait_for 30 main_window_shown || fail "the window did not show"
+xdotool windowmove --sync "$window" 0 0 2>/dev/null || true
+
+rss_kib() { awk '/^VmRSS:/ { print $2 }' "/proc/$program_pid/status"; }
+
+# One calibration: click, the confirmation, close it.
+calibrate() {
+  click_window 292 48
+  wait_for 20 confirmation_shown || fail "no confirmation after a calibrate click"
+  close_box "$box" "$ConfirmTitle" || fail "the confirmation did not close"
+}
+confirmation_shown() { box=$(windows_named "$ConfirmTitle" | head -n1); [[ -n $box ]]; }
+
+# Warm-up: the first calibrations load D-Bus, fonts and the box's widgets.
+for _ in 1 2 3; do calibrate; done
+sleep "$interval"
+
+samples=()
+t0=$(now_ms)
+while :; do
+  kill -0 "$program_pid" 2>/dev/null || fail "the program ended: $(cat "$work/program.log")"
+  samples+=("$(rss_kib)")
+  echo "t=$((($(now_ms) - t0) / 1000)) s VmRSS ${samples[-1]} KiB"
+  (($(now_ms) - t0 >= seconds * 1000)) && break
+  calibrate
+  sleep "$interval"
+done
+
+first=${samples[0]}
+last=${samples[-1]}
+max=$first
+for s in "${samples[@]}"; do ((s > max)) && max=$s; done
+growth=$((last - first))
+echo "samples ${#samples[@]}, every ${interval} s over ${seconds} s: first ${first} KiB," \
+  "last ${last} KiB, highest ${max} KiB, growth ${growth} KiB (limit ${limit_kib} KiB)"
+((growth <= limit_kib)) || fail "resident memory grew by ${growth} KiB"
