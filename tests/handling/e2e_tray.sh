@@ -23,8 +23,22 @@ hide_to_tray() {
 
 still_hidden() { window_unmapped && icon_present; }
 
-# Where the window was placed at start-up, it comes back.
 read -r x0 y0 <<<"$(window_position)"
+
+# A button held on the window's own background keeps the moves coming after the
+# pointer leaves the window; 515 px right of its left edge they read as the
+# icon's double-click. The restore then runs on the shown window and changes
+# nothing anyone sees.
+pointer_to_window 10 50
+xdotool mousedown 1
+pointer_to $((x0 + 515)) $((y0 + 50))
+pointer_to $((x0 + 515)) $((y0 + 60))
+release_button 1
+window_viewable || fail "the window is no longer shown after a move 515 px right"
+window_at "$x0" "$y0" || fail "the window moved to $(window_position)"
+icon_absent || fail "an icon came up after a move 515 px right"
+
+# Where the window was placed at start-up, it comes back.
 hide_to_tray
 pointer_to_icon
 xdotool click --repeat 2 --delay 80 1
