@@ -1,18 +1,27 @@
 #!/usr/bin/env bash
 # With no tray at all, the minimise button minimises the real window to the
 # taskbar instead of hiding it where nobody could reach it.
-# Usage: e2e_no_tray.sh PROGRAM
+# Usage: e2e_no_tray.sh PROGRAM [--bare]
+#   --bare: no window manager either, so nothing can minimise: the window stays.
 Program=$1
 source "$(dirname "$0")/e2e_lib.sh"
 
 setup_session
 fake_browser
 start_xvfb
-start_openbox
+[[ ${2:-} == --bare ]] || start_openbox
 start_program
 find_window
 
 click_window 280 8 # Image1, the minimise button
+
+if [[ ${2:-} == --bare ]]; then
+  holds_for 800 window_viewable || fail "the window was hidden with no tray to bring it back"
+  kill -0 "$program_pid" || fail "the program ended"
+  echo "no tray, no window manager: ok"
+  exit 0
+fi
+
 iconic() { [[ $(wm_state) == Iconic ]]; }
 wait_for 10 iconic || fail "the window is not minimised: WM_STATE '$(wm_state)'"
 
