@@ -3,6 +3,19 @@
 
 set -euo pipefail
 
+# The program asks the time service at the build's fixed address. Each test runs
+# in a network namespace of its own where it can, so its program reaches only
+# the service this test starts, and never another test's.
+if [[ -z ${XIAOSHI_TEST_NETNS:-} ]]; then
+  if [[ $(id -u) -eq 0 ]]; then netns=(unshare --net); else netns=(unshare --map-root-user --net); fi
+  if "${netns[@]}" true 2>/dev/null; then
+    XIAOSHI_TEST_NETNS=1 exec "${netns[@]}" "$0" "$@"
+  fi
+  echo "note: no network namespace here; the time service is not started" >&2
+else
+  ip link set lo up
+fi
+
 readonly Caption='澜岫时间校对器'
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/xiaoshi-e2e.XXXXXX")
@@ -17,6 +30,9 @@ cleanup() {
   for pid in "${started[@]}"; do
     wait "$pid" 2>/dev/null || true
   done
+  if [[ -n ${service_started:-} ]]; then
+    "$XIAOSHI_TIME_SERVICE_TOOL" stop --dir "$work/service" >/dev/null 2>&1 || true
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -100,8 +116,27 @@ start_trayer() {
   wait_for 20 panel_up || fail "trayer did not start"
 }
 
+# The time service at the build's address, inside this test's own network:
+# XIAOSHI_TIME_SERVICE_BASE and XIAOSHI_TIME_SERVICE_TOOL say where and with what.
+start_time_service() {
+  [[ -z ${service_tried:-} ]] || return 0
+  service_tried=1
+  [[ -n ${XIAOSHI_TEST_NETNS:-} && -n ${XIAOSHI_TIME_SERVICE_TOOL:-} ]] || return 0
+  local base=${XIAOSHI_TIME_SERVICE_BASE:-} port
+  if [[ $base =~ ^http://(127\.0\.0\.1|localhost)(:([0-9]+))?$ ]]; then
+    port=${BASH_REMATCH[3]:-80}
+  else
+    echo "note: the time service at $base is not one this test can start" >&2
+    return 0
+  fi
+  "$XIAOSHI_TIME_SERVICE_TOOL" start --port "$port" --dir "$work/service" >/dev/null ||
+    fail "the time service did not start"
+  service_started=1
+}
+
 # Starts the program; $program_pid is its process id.
 start_program() {
+  start_time_service
   "$Program" >"$work/program.log" 2>&1 &
   program_pid=$!
   started+=($program_pid)

@@ -13,6 +13,7 @@ start_xvfb
 if [[ ${3:-} == --no-browser ]]; then
   # The program finds no xdg-open and no browser at all on its own PATH.
   mkdir -p "$work/empty"
+  start_time_service
   PATH=$work/empty start_program
   find_window
   main=$window
