@@ -75,7 +75,9 @@ wait_for 200 test -s "$work/display" || fail "Xvfb did not start"
 DISPLAY=":$(head -n1 "$work/display")"
 export DISPLAY
 
-unset DBUS_SESSION_BUS_ADDRESS
+# A bus address that names no socket: with none at all, the D-Bus library
+# would start a bus of its own for the display, which outlives the test.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus"
 export QT_QPA_PLATFORM=xcb
 export HOME=$work/home XDG_RUNTIME_DIR=$work/run
 mkdir -m 700 "$HOME" "$XDG_RUNTIME_DIR"

@@ -170,7 +170,7 @@ inner)
   # a runtime folder of its own.
   runtime=$work/runtime
   mkdir -p -m 700 -- "$runtime"
-  env -u DBUS_SESSION_BUS_ADDRESS -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$runtime" \
+  env -u WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS="unix:path=$runtime/no-session-bus" XDG_RUNTIME_DIR="$runtime" \
     no_proxy=127.0.0.1,localhost NO_PROXY=127.0.0.1,localhost "$bin" &
   pid=$!
   trap 'kill "$pid" 2>/dev/null || true' EXIT

@@ -62,7 +62,9 @@ enter_private_network() {
 
 # The program runs with no session bus, private runtime and home folders, on X11.
 setup_session() {
-  unset DBUS_SESSION_BUS_ADDRESS XDG_CURRENT_DESKTOP DESKTOP_SESSION WAYLAND_DISPLAY
+  # A bus address that names no socket, so no bus is started that outlives the test.
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus"
+  unset XDG_CURRENT_DESKTOP DESKTOP_SESSION WAYLAND_DISPLAY
   export QT_QPA_PLATFORM=xcb
   export XDG_RUNTIME_DIR=$work/run HOME=$work/home
   mkdir -p "$XDG_RUNTIME_DIR" "$HOME"
