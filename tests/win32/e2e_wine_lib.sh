@@ -27,6 +27,32 @@ else
   exit 77
 fi
 
+# A private X server. In a network namespace of its own a server cannot see the sockets of
+# the others, so -displayfd could hand two tests the same display number; the lock files in
+# /tmp are shared, so a number is ours once the lock there names our server.
+start_xvfb() {
+  local tries n pid i
+  for ((tries = 0; tries < 50; tries++)); do
+    n=$((400 + RANDOM % 400))
+    [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+    pid=$!
+    export DISPLAY=":$n"
+    # Up within 20 s, or gone at once when another server took the number first.
+    for ((i = 0; i < 400; i++)); do
+      kill -0 "$pid" 2>/dev/null || break
+      if [[ $(tr -d ' ' <"/tmp/.X$n-lock" 2>/dev/null) == "$pid" ]] && xdpyinfo_ok; then
+        started+=($pid)
+        return 0
+      fi
+      sleep 0.05
+    done
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  fail "Xvfb did not start"
+}
+
 # The time service with fixed answers: start_service DATE TIME.
 start_service() {
   "$TimeService" start --dir "$work/service" --port "$service_port" --date "$1" --time "$2" \
