@@ -3,6 +3,8 @@
 # a calibrate click between samples: its resident memory must not grow.
 # Samples VmRSS from /proc every INTERVAL seconds after a warm-up.
 # Usage: memory_run.sh PROGRAM TIME_SERVICE_BASE [--seconds N] [--interval S] [--limit-kib K]
+#                      [--clicks-per-sample C]
+# With --clicks-per-sample 0 the program only ticks.
 Program=$1
 Base=$2
 shift 2
@@ -13,11 +15,13 @@ enter_private_network "$Program" "$Base" "$@"
 seconds=600
 interval=10
 limit_kib=1024
+clicks=1
 while (($#)); do
   case "$1" in
   --seconds) seconds=$2; shift 2 ;;
   --interval) interval=$2; shift 2 ;;
   --limit-kib) limit_kib=$2; shift 2 ;;
+  --clicks-per-sample) clicks=$2; shift 2 ;;
   *) fail "unknown argument $1" ;;
   esac
 done
@@ -65,7 +69,7 @@ while :; do
   samples+=("$(rss_kib)")
   echo "t=$((($(now_ms) - t0) / 1000)) s VmRSS ${samples[-1]} KiB"
   (($(now_ms) - t0 >= seconds * 1000)) && break
-  calibrate
+  for ((c = 0; c < clicks; c++)); do calibrate; done
   sleep "$interval"
 done
 
@@ -74,6 +78,7 @@ last=${samples[-1]}
 max=$first
 for s in "${samples[@]}"; do ((s > max)) && max=$s; done
 growth=$((last - first))
-echo "samples ${#samples[@]}, every ${interval} s over ${seconds} s: first ${first} KiB," \
+echo "samples ${#samples[@]}, every ${interval} s over ${seconds} s, $clicks calibrations between" \
+  "samples: first ${first} KiB," \
   "last ${last} KiB, highest ${max} KiB, growth ${growth} KiB (limit ${limit_kib} KiB)"
 ((growth <= limit_kib)) || fail "resident memory grew by ${growth} KiB"
