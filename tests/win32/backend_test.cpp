@@ -72,6 +72,12 @@ INSTANTIATE_TEST_SUITE_P(Bytes, Cp936Refuses,
                                            RefusedCase{"12\xB1", "cut off after ASCII"},
                                            RefusedCase{"\xFF\xFF", "no such character"}));
 
+// The tray tip goes to Shell_NotifyIconA in code page 936, which the system
+// reads in its own ANSI code page: the tests' Wine must be a Chinese one.
+TEST(Cp936, IsTheSystemsAnsiCodePageHere) {
+  EXPECT_EQ(GetACP(), AnsiCodePage);
+}
+
 TEST(Cp936, RefusesCharactersItCannotHold) {
   const Cp936Codec codec;
   for (const char* text : {"\xF0\x9F\x98\x80", "한국어", "\xE0\xB8\x81"}) {
