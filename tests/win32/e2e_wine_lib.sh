@@ -41,7 +41,7 @@ start_xvfb() {
     # Up within 20 s, or gone at once when another server took the number first.
     for ((i = 0; i < 400; i++)); do
       kill -0 "$pid" 2>/dev/null || break
-      if [[ $(tr -d ' ' <"/tmp/.X$n-lock" 2>/dev/null) == "$pid" ]] && xdpyinfo_ok; then
+      if [[ $({ tr -d ' ' <"/tmp/.X$n-lock"; } 2>/dev/null) == "$pid" ]] && xdpyinfo_ok; then
         started+=($pid)
         return 0
       fi
