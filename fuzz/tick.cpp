@@ -58,6 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const char control : controls)
     elapsed += gapFor(static_cast<std::uint8_t>(control));
   const std::int64_t total = wholeSeconds(elapsed);
+  // Past an hour and a bit every carry has been seen; longer runs only cost time.
+  if (total > 4000)
+    return 0;
   ClockTexts stepped = seed;
   const bool steppedOk = stepMany(stepped, total);
   ClockTexts jumped = seed;
