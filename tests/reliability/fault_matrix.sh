@@ -182,6 +182,11 @@ run_row() {
   fi
   xdotool mouseup 1
 
+  # Still running, and no sanitizer or runtime report on the way.
+  kill -0 "$program_pid" 2>/dev/null || row_failed "the program ended: $(tail -5 "$work/program.log")"
+  if grep -qE 'runtime error|Sanitizer' "$work/program.log"; then
+    row_failed "the program reported: $(grep -m3 -E 'runtime error|Sanitizer' "$work/program.log")"
+  fi
   stop_program
   stop_server
   results+=("| $fault | $startup_ms | $shown | $calibrate_ms | $calls | $fetches | $answer_ms | $verdict |")
