@@ -5,6 +5,7 @@
 
 #include <msxml2.h>
 #include <oleauto.h>
+#include <wininet.h>
 
 #include <string>
 
@@ -68,6 +69,11 @@ public:
     auto wideUrl = toWide(url);
     if (!wideMethod || !wideUrl)
       return makeError(ErrorKind::Failed, "the request is not valid text");
+    // The component keeps answers in the system's web cache, and a time
+    // service that says nothing about caching would be answered from there
+    // with an old date. Dropping the entry first asks the service every time,
+    // without a request header of our own.
+    DeleteUrlCacheEntryW(wideUrl->c_str());
     const Bstr bstrMethod(*wideMethod);
     const Bstr bstrUrl(*wideUrl);
     if (!bstrMethod || !bstrUrl)

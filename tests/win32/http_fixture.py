@@ -24,6 +24,9 @@ ANSWERS = {
 }
 
 last_seen = b""
+# Answers that say nothing about caching: each one a new text, as a clock's would be.
+UNCACHED = {"/counter": [], "/counter-dated": [("Last-Modified", "Mon, 01 Jan 2024 00:00:00 GMT")]}
+counter = 0
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -31,8 +34,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def do_GET(self):
         global last_seen
+        global counter
         if self.path == "/seen":
             status, body, headers = 200, last_seen, []
+        elif self.path in UNCACHED:
+            counter += 1
+            self.send_response(200)
+            for name, value in UNCACHED[self.path]:
+                self.send_header(name, value)
+            body = str(counter).encode()
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+            return
         else:
             names = "\n".join(self.headers.keys())
             length = self.headers.get("Content-Length", "0")

@@ -102,6 +102,16 @@ TEST_F(XmlHttpTest, OneObjectTakesASecondOpenAfterAFinishedExchange) {
   EXPECT_EQ(text(*body), "09:05:07");
 }
 
+// A time service that says nothing about caching must still be asked every time.
+TEST_F(XmlHttpTest, NeverAnswersFromACache) {
+  for (const char* path : {"/counter", "/counter-dated"}) {
+    auto first = get(base() + path);
+    auto second = get(base() + path);
+    ASSERT_TRUE(first.ok() && second.ok()) << path;
+    EXPECT_NE(text(*first), text(*second)) << path << " came from a cache";
+  }
+}
+
 TEST_F(XmlHttpTest, RefusesWhatItDoesNotOffer) {
   auto request = m_factory.create();
   ASSERT_TRUE(request.ok());
