@@ -166,13 +166,14 @@ TEST_F(LocalTimeClockTest, NeverCallsWithADateWindowsCannotHold) {
   EXPECT_TRUE(g_calls.empty());
 }
 
-TEST(TickCountClock, CountsForward) {
+// The tick count in milliseconds, as nanoseconds: bracketed by the system's own readings.
+TEST(TickCountClock, IsTheTickCountInNanoseconds) {
   const TickCountClock clock;
-  const auto first = clock.now();
-  Sleep(50);
-  const auto second = clock.now();
-  EXPECT_GE(second - first, std::chrono::milliseconds(40));
-  EXPECT_LT(second - first, std::chrono::seconds(5));
+  const ULONGLONG before = GetTickCount64();
+  const auto now = clock.now();
+  const ULONGLONG after = GetTickCount64();
+  EXPECT_GE(now, std::chrono::milliseconds(before));
+  EXPECT_LE(now, std::chrono::milliseconds(after));
 }
 
 // The link: a process started with the command line, a normal window, no shell.
