@@ -111,6 +111,16 @@ Status FormTime::Image3_Click() {
     }
   }
 
+  // The fields as of this moment, not as of the last tick: a click just after
+  // waking from a suspend comes before the tick that would count the sleep.
+  if (m_clockRunning) {
+    auto counted = countElapsedSeconds();
+    if (!counted)
+      return box.show(FailurePrompt, 0, std::nullopt);
+    if (*counted)
+      XIAOSHI_TRY(showDisplayLine());
+  }
+
   auto hourText = elements.text("Th");
   if (!hourText)
     return hourText.error();

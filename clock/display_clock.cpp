@@ -68,6 +68,13 @@ Status FormTime::Form_Load() {
 Status FormTime::Timer1_Timer() {
   if (!m_clockRunning)
     return {};
+  auto counted = countElapsedSeconds();
+  if (!counted)
+    return counted.error();
+  return showDisplayLine();
+}
+
+Result<bool> FormTime::countElapsedSeconds() {
   using namespace std::chrono;
   const nanoseconds elapsed = m_services.elapsed.now() - m_seededAt;
   // Rounded to the nearest second, so a tick a little early or late counts once.
@@ -75,19 +82,19 @@ Status FormTime::Timer1_Timer() {
                                ? 0
                                : duration_cast<seconds>(elapsed + milliseconds(500)).count();
   const std::int64_t owed = due - m_secondsCounted;
-  if (owed > 0) {
-    const Status stepped = owed == 1 ? stepOneSecond() : catchUp(m_services.elements, owed);
-    if (!stepped) {
-      // A field that no longer reads as a number would fail every second from
-      // now on; stop counting once and say so instead.
-      m_clockRunning = false;
-      (void)m_services.elements.setCaption("Label1",
-                                           std::string(LinePrefix) + std::string(BadTimeNote));
-      return stepped.error();
-    }
-    m_secondsCounted = due;
+  if (owed <= 0)
+    return false;
+  const Status stepped = owed == 1 ? stepOneSecond() : catchUp(m_services.elements, owed);
+  if (!stepped) {
+    // A field that no longer reads as a number would fail every second from
+    // now on; stop counting once and say so instead.
+    m_clockRunning = false;
+    (void)m_services.elements.setCaption("Label1",
+                                         std::string(LinePrefix) + std::string(BadTimeNote));
+    return stepped.error();
   }
-  return showDisplayLine();
+  m_secondsCounted = due;
+  return true;
 }
 
 Result<bool> FormTime::seedClock(const std::string& timeText) {

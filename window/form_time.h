@@ -51,6 +51,9 @@ private:
   // Seeds the clock's fields from a time text and starts counting; false, with
   // the fields left alone, when the text does not give three numeric fields.
   Result<bool> seedClock(const std::string& timeText);
+  // Brings the fields up to the seconds elapsed since the seeding; true when it
+  // counted any. The tick and the calibration both count through it.
+  Result<bool> countElapsedSeconds();
   // The tick's steps 1 to 5: one second forward, with the carries.
   Status stepOneSecond();
   Status showDisplayLine();

@@ -288,5 +288,57 @@ TEST_F(Calibration, ARunningClockIsNotReseeded) {
   EXPECT_EQ(form.netDate(), "2026-12-18");
 }
 
+// A click that comes before the tick that would count the time passed since the
+// last one, as right after waking from a suspend, writes the time that has passed.
+struct ClickBeforeTickCase {
+  const char* name;
+  std::chrono::nanoseconds sinceLastTick;
+  const char* fetched; // the click's time answer
+  DateTime written;
+  const char* line; // the display line after the click
+};
+
+const ClickBeforeTickCase ClickBeforeTickCases[] = {
+    {"ThirtyMinutesAsleep", 30min, "13:04:56", DateTime{2026, 12, 18, 13, 4, 56},
+     "北京时间：2026-12-18 13:04:56"},
+    {"PastMidnightAsleep", 12h, "00:34:57", DateTime{2026, 12, 19, 0, 34, 56},
+     "北京时间：2026-12-18 00:34:56"},
+    {"LessThanHalfASecond", 400ms, "12:34:56", DateTime{2026, 12, 18, 12, 34, 56},
+     "北京时间：2026-12-18 12:34:56"},
+};
+
+void PrintTo(const ClickBeforeTickCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ClickBeforeTick : public ClockFixture,
+                        public ::testing::WithParamInterface<ClickBeforeTickCase> {};
+
+TEST_P(ClickBeforeTick, WritesTheTimeThatHasPassed) {
+  const auto& c = GetParam();
+  start("2026-12-18", "12:34:56");
+  ASSERT_TRUE(tickAfter(0s).ok());
+  platform.elapsed.advance(c.sinceLastTick);
+  serve(c.written.day == 19 ? "2026-12-19" : "2026-12-18", c.fetched);
+
+  ASSERT_TRUE(form.Image3_Click().ok());
+
+  ASSERT_EQ(platform.systemClock.written.size(), 1u);
+  EXPECT_EQ(platform.systemClock.written[0], c.written);
+  EXPECT_EQ(line(), c.line);
+  ASSERT_EQ(platform.messageBox.shown.size(), 1u);
+  EXPECT_EQ(platform.messageBox.shown[0].prompt,
+            std::string("网络时间：") + (c.line + std::string_view("北京时间：").size()) +
+                "现在已经校准！");
+  // The next tick counts on from there, once.
+  ASSERT_TRUE(tickAfter(1s).ok());
+  ASSERT_TRUE(form.Image3_Click().ok());
+  ASSERT_EQ(platform.systemClock.written.size(), 2u);
+  EXPECT_EQ(platform.systemClock.written[1].second, (c.written.second + 1) % 60);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calibration, ClickBeforeTick, ::testing::ValuesIn(ClickBeforeTickCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
 } // namespace
 } // namespace xiaoshi::test
