@@ -1,9 +1,11 @@
 // Starts a program under X and reports when its window first maps and first shows painted pixels.
 //
-// The display's root must be black (Xvfb -br). A new window's pixels stay the
-// root's until its client draws, so the first paint is the first moment the
-// window holds a pixel that is not black. DAMAGE tells us when the server has
-// drawn into the window, so we look only then instead of polling.
+// The display's root must be black (Xvfb -br) and no window manager may run for
+// the paint time to mean anything. A new window's pixels stay the root's until
+// its client draws, so the first paint is the first moment the window holds a
+// pixel that is not black. Under a window manager the window is still found. DAMAGE tells us when
+// the server has drawn into the window, so we look only then instead of polling.
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -89,10 +91,14 @@ int usage() {
 
 int main(int argc, char* argv[]) {
   double timeoutS = 30;
+  const char* logFile = "/dev/null";
   int first = 1;
   while (first < argc && std::strcmp(argv[first], "--") != 0) {
     if (std::strcmp(argv[first], "-t") == 0 && first + 1 < argc) {
       timeoutS = std::atof(argv[first + 1]);
+      first += 2;
+    } else if (std::strcmp(argv[first], "-l") == 0 && first + 1 < argc) {
+      logFile = argv[first + 1];
       first += 2;
     } else {
       return usage();
@@ -124,7 +130,14 @@ int main(int argc, char* argv[]) {
 
   const Clock::time_point start = Clock::now();
   pid_t pid = 0;
-  if (posix_spawnp(&pid, programArgv[0], nullptr, nullptr, programArgv, environ) != 0) {
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&files, 1, logFile, O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_adddup2(&files, 1, 2);
+  const int spawned = posix_spawnp(&pid, programArgv[0], &files, nullptr, programArgv, environ);
+  posix_spawn_file_actions_destroy(&files);
+  if (spawned != 0) {
     std::fprintf(stderr, "firstpaint: cannot start %s\n", programArgv[0]);
     return 1;
   }
@@ -148,7 +161,14 @@ int main(int argc, char* argv[]) {
     poll(&p, 1, 20);
     while (xcb_generic_event_t* ev = xcb_poll_for_event(c)) {
       const std::uint8_t type = ev->response_type & 0x7f;
-      if (type == XCB_MAP_NOTIFY && target == XCB_WINDOW_NONE) {
+      if (type == XCB_CREATE_NOTIFY && target == XCB_WINDOW_NONE) {
+        // A window manager maps its frame, not our window, on the root: watch each new
+        // top-level window itself, so its own map is seen wherever it ends up.
+        const auto* create = reinterpret_cast<xcb_create_notify_event_t*>(ev);
+        const std::uint32_t structure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c, create->window, XCB_CW_EVENT_MASK, &structure);
+        xcb_flush(c);
+      } else if (type == XCB_MAP_NOTIFY && target == XCB_WINDOW_NONE) {
         const auto* map = reinterpret_cast<xcb_map_notify_event_t*>(ev);
         if (windowPid(c, map->window, pidAtom) == pid) {
           target = map->window;

@@ -1,0 +1,269 @@
+#!/usr/bin/env bash
+# Calibration accuracy: how far the instant a calibration writes lies from the time service's
+# clock at the click, after 1 s, 1 h and 24 h of simulated running with late ticks and suspends.
+#
+#   bench/calibration/accuracy.sh [--build DIR] [--runs N] [--offset SECONDS] [--cases "1s 1h 24h"] [--out FILE]
+#
+# The real program runs under Xvfb against a time service of our own whose clock is this
+# machine's plus OFFSET (default -7322.25 s), and a mock timedated on a private system bus that
+# records the SetTime call; the machine's clock is never reached. Hours pass in seconds through
+# a preloaded shim that moves the program's CLOCK_BOOTTIME and CLOCK_MONOTONIC (and the service's
+# clock with them); a suspend moves CLOCK_BOOTTIME alone, as the kernel does; late ticks are
+# real: the program is stopped with SIGSTOP for a few seconds. Each run is a fresh start.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(cd "$here/../.." && pwd)
+build=$top/build/release
+runs=5
+cases='1s 1h 24h'
+offset=-7322.25
+out=''
+
+usage() {
+  sed -n '4,5s/^#   /usage: /p' "$0" >&2
+  exit 2
+}
+while [[ $# -gt 0 ]]; do
+  case $1 in
+  --build) build=$2; shift 2 ;;
+  --runs) runs=$2; shift 2 ;;
+  --offset) offset=$2; shift 2 ;;
+  --cases) cases=$2; shift 2 ;;
+  --out) out=$2; shift 2 ;;
+  *) usage ;;
+  esac
+done
+[[ $runs =~ ^[1-9][0-9]*$ && $offset =~ ^-?[0-9]+(\.[0-9]+)?$ ]] || usage
+build=$(cd "$build" && pwd)
+program=$build/app/xiaoshi
+shim=$build/bench/calibration/libxiaoshi_clock_shift.so
+firstpaint=$build/bench/tools/xiaoshi_firstpaint
+for f in "$program" "$shim" "$firstpaint"; do
+  [[ -e $f ]] || { echo "accuracy.sh: not built: $f" >&2; exit 1; }
+done
+
+port=8053
+settings=$build/generated/xiaoshi/settings.h
+if [[ -f $settings ]]; then
+  base=$(grep -o 'http://127\.0\.0\.1:[0-9]*' "$settings" | head -n1 || true)
+  [[ -n $base ]] && port=${base##*:}
+fi
+
+# Our own network and mount namespaces where we may: the fixed port and our X sockets are
+# then ours alone.
+if [[ -z ${XIAOSHI_BENCH_NETNS:-} ]] && unshare --net --mount true 2>/dev/null; then
+  export XIAOSHI_BENCH_NETNS=1
+  exec unshare --net --mount "$0" --build "$build" --runs "$runs" --offset "$offset" \
+    --cases "$cases" ${out:+--out "$out"}
+fi
+if [[ -n ${XIAOSHI_BENCH_NETNS:-} ]]; then
+  ip link set lo up
+  mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/xiaoshi-accuracy.XXXXXX")
+started=()
+cleanup() {
+  local i
+  for ((i = ${#started[@]} - 1; i >= 0; i--)); do
+    kill -CONT "${started[i]}" 2>/dev/null || true
+    kill "${started[i]}" 2>/dev/null || true
+  done
+  for i in "${started[@]}"; do
+    wait "$i" 2>/dev/null || true
+  done
+  [[ -n ${XIAOSHI_BENCH_KEEP:-} ]] || rm -rf "$work"
+}
+trap cleanup EXIT
+trap "exit 1" INT TERM
+
+die() {
+  echo "accuracy.sh: $*" >&2
+  [[ -s $work/program.log ]] && tail -n 20 "$work/program.log" >&2
+  exit 1
+}
+now_ms() {
+  local t=${EPOCHREALTIME/./}
+  echo $((t / 1000))
+}
+wait_for() {
+  local deadline=$(($(now_ms) + $1 * 1000))
+  shift
+  until "$@"; do
+    (($(now_ms) < deadline)) || return 1
+    sleep 0.05
+  done
+}
+report() {
+  echo "$*"
+  [[ -n $out ]] && echo "$*" >>"$out"
+  return 0
+}
+
+unset WAYLAND_DISPLAY XDG_CURRENT_DESKTOP DESKTOP_SESSION
+export TZ=Asia/Shanghai QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$work/run HOME=$work/home
+mkdir -p "$XDG_RUNTIME_DIR" "$HOME"
+chmod 700 "$XDG_RUNTIME_DIR"
+
+# The private system bus and the mock clock service on it.
+cat >"$work/bus.conf" <<EOF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:path=$work/system_bus_socket</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+EOF
+export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/system_bus_socket"
+dbus-daemon --config-file="$work/bus.conf" --nofork --print-address=1 >"$work/bus.address" \
+  2>"$work/bus.log" &
+started+=($!)
+wait_for 20 test -s "$work/bus.address" || die "the private system bus did not start"
+/usr/bin/python3 -m dbusmock --system --template timedated --parameters '{"NTP": false}' \
+  >"$work/mock.log" 2>&1 &
+started+=($!)
+mock_up() {
+  dbus-send --system --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.timedate1 2>/dev/null |
+    grep -q 'boolean true'
+}
+wait_for 30 mock_up || die "the mock timedated did not come up"
+mock() {
+  dbus-send --system --print-reply --dest=org.freedesktop.timedate1 /org/freedesktop/timedate1 \
+    "$@"
+}
+# The microseconds of each SetTime the mock has seen, one a line.
+set_time_calls() {
+  mock org.freedesktop.DBus.Mock.GetMethodCalls string:SetTime |
+    awk '/variant +int64/ { print $NF }'
+}
+
+# The simulated time: nanoseconds added to CLOCK_BOOTTIME and to CLOCK_MONOTONIC.
+shiftFile=$work/clock-shift
+bootNs=0
+monoNs=0
+set_shift() { echo "$bootNs $monoNs" >"$shiftFile.new" && mv "$shiftFile.new" "$shiftFile"; }
+run_for() { # SECONDS of running: both clocks move
+  bootNs=$((bootNs + $1 * 1000000000))
+  monoNs=$((monoNs + $1 * 1000000000))
+  set_shift
+}
+suspend_for() { # SECONDS of suspend: only the boot clock moves
+  bootNs=$((bootNs + $1 * 1000000000))
+  set_shift
+}
+set_shift
+
+python3 "$here/offset_time_service.py" --port "$port" --offset "$offset" --shift-file "$shiftFile" \
+  --log "$work/service.log" 2>"$work/service.err" &
+started+=($!)
+service_up() { (echo >"/dev/tcp/127.0.0.1/$port") 2>/dev/null; }
+wait_for 20 service_up || die "the time service did not start on port $port"
+
+Xvfb -displayfd 3 -br -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" \
+  2>"$work/xvfb.log" &
+started+=($!)
+wait_for 20 test -s "$work/display" || die "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$work/display")"
+dbus-daemon --session --nofork --print-address=3 3>"$work/session-bus" >/dev/null 2>&1 &
+started+=($!)
+wait_for 10 test -s "$work/session-bus" || die "the session bus did not start"
+export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/session-bus")
+# A window manager, so the message box can be given the keyboard and closed with Return.
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+started+=($!)
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+wait_for 20 wm_running || die "openbox did not start"
+
+position() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+    END { print x, y }'
+}
+find_box() {
+  box=$(xdotool search --onlyvisible --pid "$pid" --name '^澜岫提示$' 2>/dev/null | head -n1) || true
+  [[ -n $box ]]
+}
+
+# One run: start, let SCENARIO's time pass, click calibrate; prints the error in seconds.
+one_run() {
+  local scenario=$1 line wx wy usec click
+  bootNs=0 monoNs=0
+  set_shift
+  : >"$work/service.log"
+  line=$("$firstpaint" -t 30 -l "$work/program.log" -- env LD_PRELOAD="$shim" \
+    XIAOSHI_CLOCK_SHIFT_FILE="$shiftFile" "$program") || die "the program did not show its window"
+  pid=$(sed -n 's/.*pid=\([0-9]*\).*/\1/p' <<<"$line")
+  window=$(sed -n 's/.*window=\(0x[0-9a-f]*\).*/\1/p' <<<"$line")
+  started+=("$pid")
+  sleep 1
+  case $scenario in
+  1s) ;;
+  1h)
+    # A minute at a time: every tick comes a minute late and catches up.
+    for ((i = 1; i <= 60; i++)); do
+      run_for 60
+      sleep 0.03
+      if ((i == 30)); then
+        # Late ticks for real: the program does not run for 2.5 s.
+        kill -STOP "$pid"; sleep 2.5; kill -CONT "$pid"
+        # A suspend of ten minutes.
+        suspend_for 600
+      fi
+    done
+    sleep 1.5
+    ;;
+  24h)
+    for ((i = 1; i <= 24; i++)); do
+      run_for 3600
+      sleep 0.05
+    done
+    kill -STOP "$pid"; sleep 2.5; kill -CONT "$pid"
+    sleep 1.2
+    # Half an hour of suspend, and the click comes 0.3 s after waking.
+    suspend_for 1800
+    sleep "${XIAOSHI_WAKE_CLICK_DELAY:-0.3}"
+    ;;
+  esac
+  read -r wx wy <<<"$(position "$window")"
+  xdotool mousemove --sync $((wx + 292)) $((wy + 48)) click 1
+  wait_for 20 find_box || die "no confirmation box after the click ($scenario)"
+  # Each run ends the program, so the box is left open.
+  usec=$(set_time_calls | tail -n1)
+  [[ -n $usec ]] || die "no SetTime reached the mock ($scenario)"
+  # The service's clock when it answered the calibration's time request.
+  click=$(awk '$1 == "/time/time.asp" { t = $2 } END { print t }' "$work/service.log")
+  kill "$pid"
+  wait_for 10 gone "$pid" || kill -KILL "$pid" 2>/dev/null || true
+  mock org.freedesktop.DBus.Mock.ClearCalls >/dev/null
+  awk -v u="$usec" -v c="$click" 'BEGIN { printf "%+.3f\n", u / 1e6 - c }'
+}
+gone() { ! kill -0 "$1" 2>/dev/null; }
+
+report "# xiaoshi calibration accuracy, $(date -u '+%Y-%m-%d %H:%M UTC')"
+report "program: $program"
+report "service clock: this machine's $offset s; runs per case: $runs"
+report "error = written instant - the service's clock when it answered the click's time request"
+report ""
+for scenario in $cases; do
+  [[ $scenario =~ ^(1s|1h|24h)$ ]] || usage
+  errors=()
+  for ((r = 1; r <= runs; r++)); do
+    errors+=("$(one_run "$scenario")")
+    echo "accuracy.sh: $scenario run $r: ${errors[-1]} s" >&2
+  done
+  summary=$(printf '%s\n' "${errors[@]}" | awk '{ a = $1 < 0 ? -$1 : $1; if (a > worst) worst = a;
+    if (a < 1) ok++ } END { printf "worst |error| %.3f s, within 1 s: %d of %d", worst, ok, NR }')
+  case $scenario in
+  1s) label="after 1 s" ;;
+  1h) label="after 1 h (minute-late ticks, 2.5 s stopped, 10 min suspend)" ;;
+  24h) label="after 24 h (hour-late ticks, 2.5 s stopped, click 0.3 s after a 30 min suspend)" ;;
+  esac
+  report "$label: ${errors[*]} s; $summary"
+done
