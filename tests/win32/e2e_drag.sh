@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
 # Dragging the Windows program by its title strip under Wine: any button drags, the title text
-# does not, and the window stays where the release left it.
-#   e2e_drag.sh PROGRAM WINE_RUN TIME_SERVICE BASE
+# does not, and the window stays where the release left it. With --wm under openbox, which
+# must leave the window without a frame.
+#   e2e_drag.sh PROGRAM WINE_RUN TIME_SERVICE BASE [--wm]
 set -euo pipefail
-Program=$1 WineRun=$2 TimeService=$3 Base=$4
+Program=$1 WineRun=$2 TimeService=$3 Base=$4 Wm=${5:-}
 source "$(dirname "$0")/e2e_wine_lib.sh"
 
 start_xvfb
+[[ $Wm == --wm ]] && start_openbox
 start_service 2026-12-18 09:05:07
 start_program
 find_window
+if [[ $Wm == --wm ]]; then
+  frameless() { [[ $(xprop -id "$window" _NET_FRAME_EXTENTS) == *"= 0, 0, 0, 0" ]]; }
+  wait_for 10 frameless || fail "frame: $(xprop -id "$window" _NET_FRAME_EXTENTS)"
+fi
 
 # Left button: the corner keeps 149, 11 px from the pointer taken at (150, 12).
 drag_window_to 200 100
