@@ -115,10 +115,10 @@ run_row() {
   startup_ms=$((t1 - t0))
   xdotool windowmove --sync "$window" 0 0 2>/dev/null || true
 
-  # Start-up: two pictures of the display line, 1.5 s apart.
+  # Start-up: two pictures of the display line, more than two ticks apart.
   sleep 0.5
   shoot_line "$work/$fault-line-a.png"
-  sleep 1.5
+  sleep 2.2
   shoot_line "$work/$fault-line-b.png"
   local ticking=no
   same_image "$work/$fault-line-a.png" "$work/$fault-line-b.png" || ticking=yes
