@@ -167,24 +167,27 @@ finish() {
 
 vmHwmKb() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"; }
 
-# Context switches of every thread of a process, one "tid name count" a line.
+# Context switches of every thread of a process, one "tid name voluntary nonvoluntary" a line.
 switches() {
   local task
   for task in /proc/"$1"/task/*; do
     awk -v tid="${task##*/}" -v name="$(tr ' ' _ <"$task/comm")" \
-      '/^(non)?voluntary_ctxt_switches:/ { n += $2 } END { print tid, name, n }' "$task/status"
+      '/^voluntary_ctxt_switches:/ { v = $2 } /^nonvoluntary_ctxt_switches:/ { n = $2 }
+       END { print tid, name, v, n }' "$task/status"
   done
 }
 
-# Wake-ups a second over a stretch of $idle seconds, with a per-thread breakdown.
+# Context switches a second over a stretch of $idle seconds: all of them, then the voluntary
+# ones alone (a thread going to sleep, which is what a wake-up ends), then per thread.
 wakeups() {
   local before after
   before=$(switches "$1")
   sleep "$idle"
   after=$(switches "$1")
   join <(sort <<<"$before") <(sort <<<"$after") |
-    awk -v s="$idle" '{ d = $5 - $3; total += d; parts = parts sprintf(" %s=%.2f", $2, d / s) }
-      END { printf "%.2f/s (%s )\n", total / s, parts }'
+    awk -v s="$idle" '{ v = $6 - $3; n = $7 - $4; all += v + n; vol += v
+        parts = parts sprintf(" %s=%.2f+%.2f", $2, v / s, n / s) }
+      END { printf "%.2f/s, voluntary %.2f/s (per thread, voluntary+preempted:%s )\n", all / s, vol / s, parts }'
 }
 
 position() {
