@@ -226,11 +226,14 @@ one_run() {
     done
     kill -STOP "$pid"; sleep 2.5; kill -CONT "$pid"
     sleep 1.2
-    # Half an hour of suspend, and the click comes 0.3 s after waking.
+    # Half an hour of suspend, and the click comes at once after waking.
     suspend_for 1800
-    sleep "${XIAOSHI_WAKE_CLICK_DELAY:-0.3}"
+    sleep 0.05
     ;;
   esac
+  # A user clicks at any moment of the second: a random part of one more, except
+  # right after waking, where the click comes at once.
+  [[ $scenario == 24h ]] || sleep "0.$(printf '%03d' $((RANDOM % 1000)))"
   read -r wx wy <<<"$(position "$window")"
   xdotool mousemove --sync $((wx + 292)) $((wy + 48)) click 1
   wait_for 20 find_box || die "no confirmation box after the click ($scenario)"
@@ -263,7 +266,7 @@ for scenario in $cases; do
   case $scenario in
   1s) label="after 1 s" ;;
   1h) label="after 1 h (minute-late ticks, 2.5 s stopped, 10 min suspend)" ;;
-  24h) label="after 24 h (hour-late ticks, 2.5 s stopped, click 0.3 s after a 30 min suspend)" ;;
+  24h) label="after 24 h (hour-late ticks, 2.5 s stopped, click at once after a 30 min suspend)" ;;
   esac
   report "$label: ${errors[*]} s; $summary"
 done
