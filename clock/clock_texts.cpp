@@ -44,6 +44,11 @@ std::optional<double> countedOn(double value, std::int64_t count) {
   const auto added = static_cast<double>(count);
   if (added >= 9007199254740992.0) // 2^53: the count itself would be rounded
     return std::nullopt;
+  // A whole value passes odd sums on the way, and past 2^53 those round even
+  // when the last sum is exact; a fraction's sums all need its last bit, so
+  // for them the last sum speaks for every one.
+  if (isWhole(value) && value > 9007199254740992.0 - added)
+    return std::nullopt;
   // Two-sum: the rounding error of value + added, which is 0 exactly when the sum is exact.
   const double sum = value + added;
   const double addedPart = sum - value;

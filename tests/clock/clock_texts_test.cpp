@@ -45,6 +45,10 @@ const Start Starts[] = {
     {"HugeHour", {"1e20", "59", "59"}},
     {"HugeMinute", {"12", "1e17", "59"}},
     {"HugeSecond", {"12", "34", "1e300"}},
+    // Past 2^53 only even numbers exist: counting on by one stalls, though a
+    // bigger jump to an even sum would be exact.
+    {"SecondStallsPastTwoToThe53", {"12", "34", "9007199254740990"}},
+    {"MinuteStallsPastTwoToThe53", {"9", "11111111696345894", "09"}},
     {"MinuteNotANumber", {"12", "x", "59"}},
 };
 
