@@ -197,6 +197,10 @@ one_run() {
   bootNs=0 monoNs=0
   set_shift
   : >"$work/service.log"
+  # The pointer away from the button, so the click's --sync sees it move; and a start at a
+  # random moment of the service's second.
+  xdotool mousemove 5 5
+  sleep "0.$(printf '%03d' $((RANDOM % 1000)))"
   line=$("$firstpaint" -t 30 -l "$work/program.log" -- env LD_PRELOAD="$shim" \
     XIAOSHI_CLOCK_SHIFT_FILE="$shiftFile" "$program") || die "the program did not show its window"
   pid=$(sed -n 's/.*pid=\([0-9]*\).*/\1/p' <<<"$line")
@@ -245,6 +249,11 @@ one_run() {
   kill "$pid"
   wait_for 10 gone "$pid" || kill -KILL "$pid" 2>/dev/null || true
   mock org.freedesktop.DBus.Mock.ClearCalls >/dev/null
+  # On stderr, what the error is made of: the fraction of the second the service had
+  # already run when it sent the time the clock was seeded from, and the elapsed time.
+  awk -v u="$usec" -v c="$click" '$1 == "/time/time.asp" && ++n == 2 { seed = $2 }
+    END { printf "accuracy.sh: seeded %.3f s into a second, clicked %.3f s later, wrote %+.3f s\n",
+      seed - int(seed), c - seed, u / 1e6 - c }' "$work/service.log" >&2
   awk -v u="$usec" -v c="$click" 'BEGIN { printf "%+.3f\n", u / 1e6 - c }'
 }
 gone() { ! kill -0 "$1" 2>/dev/null; }
