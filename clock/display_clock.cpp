@@ -22,6 +22,25 @@ Result<double> fieldValue(const Elements& elements, std::string_view field) {
   return textToNumber(*text);
 }
 
+// One field counted on by one: its value plus one, then a leading "0" when
+// the new value is below 10.
+Status countOn(Elements& elements, std::string_view field) {
+  auto value = fieldValue(elements, field);
+  if (!value)
+    return value.error();
+  XIAOSHI_TRY(elements.setText(field, numberToText(*value + 1)));
+  value = fieldValue(elements, field);
+  if (!value)
+    return value.error();
+  if (*value < 10) {
+    auto text = elements.text(field);
+    if (!text)
+      return text.error();
+    XIAOSHI_TRY(elements.setText(field, "0" + *text));
+  }
+  return {};
+}
+
 // Catches up many seconds on copies of the three texts and writes back only
 // what changed, so a week costs a few steps instead of 604800 round trips
 // through the elements. The fields end as stepping one by one would leave them.
@@ -131,56 +150,20 @@ Result<bool> FormTime::seedClock(const std::string& timeText) {
 Status FormTime::stepOneSecond() {
   Elements& elements = m_services.elements;
   // Every value is read anew from its field, after every write before it.
+  XIAOSHI_TRY(countOn(elements, "Ts"));
   auto second = fieldValue(elements, "Ts");
-  if (!second)
-    return second.error();
-  XIAOSHI_TRY(elements.setText("Ts", numberToText(*second + 1)));
-  second = fieldValue(elements, "Ts");
-  if (!second)
-    return second.error();
-  if (*second < 10) {
-    auto text = elements.text("Ts");
-    if (!text)
-      return text.error();
-    XIAOSHI_TRY(elements.setText("Ts", "0" + *text));
-  }
-  second = fieldValue(elements, "Ts");
   if (!second)
     return second.error();
   if (*second == 60) {
     XIAOSHI_TRY(elements.setText("Ts", "00"));
-    auto minute = fieldValue(elements, "Tm");
-    if (!minute)
-      return minute.error();
-    XIAOSHI_TRY(elements.setText("Tm", numberToText(*minute + 1)));
-    minute = fieldValue(elements, "Tm");
-    if (!minute)
-      return minute.error();
-    if (*minute < 10) {
-      auto text = elements.text("Tm");
-      if (!text)
-        return text.error();
-      XIAOSHI_TRY(elements.setText("Tm", "0" + *text));
-    }
+    XIAOSHI_TRY(countOn(elements, "Tm"));
   }
   auto minute = fieldValue(elements, "Tm");
   if (!minute)
     return minute.error();
   if (*minute == 60) {
     XIAOSHI_TRY(elements.setText("Tm", "00"));
-    auto hour = fieldValue(elements, "Th");
-    if (!hour)
-      return hour.error();
-    XIAOSHI_TRY(elements.setText("Th", numberToText(*hour + 1)));
-    hour = fieldValue(elements, "Th");
-    if (!hour)
-      return hour.error();
-    if (*hour < 10) {
-      auto text = elements.text("Th");
-      if (!text)
-        return text.error();
-      XIAOSHI_TRY(elements.setText("Th", "0" + *text));
-    }
+    XIAOSHI_TRY(countOn(elements, "Th"));
   }
   auto hour = fieldValue(elements, "Th");
   if (!hour)
