@@ -30,10 +30,6 @@ QString toQString(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-Error noSuch(std::string_view what, std::string_view name) {
-  return makeError(ErrorKind::Failed, "没有名为“" + std::string(name) + "”的" + std::string(what));
-}
-
 int buttonOf(Qt::MouseButton button) {
   switch (button) {
   case Qt::LeftButton:
@@ -91,12 +87,6 @@ bool installQtTranslation(QTranslator& translator) {
 QtElements::QtElements() {
   for (const layout::Element& element : layout::elements()) {
     switch (element.kind) {
-    case layout::Kind::TextField:
-      m_texts[std::string(element.name)] = std::string(element.caption);
-      break;
-    case layout::Kind::Label:
-      m_captions[std::string(element.name)] = std::string(element.caption);
-      break;
     case layout::Kind::Timer: {
       auto timer = std::make_unique<QTimer>();
       timer->setInterval(element.intervalMs);
@@ -119,25 +109,15 @@ QtElements::QtElements() {
 }
 
 Result<std::string> QtElements::text(std::string_view field) const {
-  const auto it = m_texts.find(field);
-  if (it == m_texts.end())
-    return noSuch("文本框", field);
-  return it->second;
+  return m_texts.text(field);
 }
 
 Status QtElements::setText(std::string_view field, std::string_view text) {
-  const auto it = m_texts.find(field);
-  if (it == m_texts.end())
-    return noSuch("文本框", field);
-  it->second = std::string(text);
-  return {};
+  return m_texts.setText(field, text);
 }
 
 Status QtElements::setCaption(std::string_view label, std::string_view caption) {
-  const auto it = m_captions.find(label);
-  if (it == m_captions.end())
-    return noSuch("标签", label);
-  it->second = std::string(caption);
+  XIAOSHI_TRY(m_texts.setCaption(label, caption));
   if (m_onCaption)
     m_onCaption();
   return {};
@@ -146,7 +126,7 @@ Status QtElements::setCaption(std::string_view label, std::string_view caption) 
 Status QtElements::setTimerEnabled(std::string_view timer, bool enabled) {
   const auto it = m_timers.find(timer);
   if (it == m_timers.end())
-    return noSuch("计时器", timer);
+    return noSuchElement("计时器", timer);
   if (!enabled)
     it->second->stop();
   else if (!it->second->isActive())
@@ -157,7 +137,7 @@ Status QtElements::setTimerEnabled(std::string_view timer, bool enabled) {
 Status QtElements::setTimerInterval(std::string_view timer, std::chrono::milliseconds interval) {
   const auto it = m_timers.find(timer);
   if (it == m_timers.end())
-    return noSuch("计时器", timer);
+    return noSuchElement("计时器", timer);
   if (interval.count() < 0 || interval.count() > INT32_MAX)
     return makeError(ErrorKind::Overflow, "计时器间隔超出范围");
   it->second->setInterval(static_cast<int>(interval.count()));
@@ -165,8 +145,7 @@ Status QtElements::setTimerInterval(std::string_view timer, std::chrono::millise
 }
 
 std::string QtElements::caption(std::string_view label) const {
-  const auto it = m_captions.find(label);
-  return it == m_captions.end() ? std::string() : it->second;
+  return m_texts.caption(label);
 }
 
 bool QtElements::timerEnabled(std::string_view timer) const {

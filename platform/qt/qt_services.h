@@ -20,6 +20,7 @@
 #include "platform/text_codec.h"
 #include "platform/tray.h"
 #include "platform/window.h"
+#include "window/element_texts.h"
 
 namespace xiaoshi {
 class EventRouter;
@@ -56,8 +57,7 @@ public:
   void onCaptionChanged(std::function<void()> handler) { m_onCaption = std::move(handler); }
 
 private:
-  std::map<std::string, std::string, std::less<>> m_texts;
-  std::map<std::string, std::string, std::less<>> m_captions;
+  ElementTexts m_texts;
   std::map<std::string, std::unique_ptr<QTimer>, std::less<>> m_timers;
   std::function<void(std::string_view)> m_onTick;
   std::function<void()> m_onCaption;

@@ -19,10 +19,6 @@ namespace {
 
 constexpr wchar_t WindowClass[] = L"XiaoshiFormTime";
 
-Error noSuch(std::string_view what, std::string_view name) {
-  return makeError(ErrorKind::Failed, "没有名为“" + std::string(name) + "”的" + std::string(what));
-}
-
 Result<int> twipsToPixels(float twips) {
   const double pixels = std::nearbyint(static_cast<double>(twips) / layout::TwipsPerPixel);
   if (!std::isfinite(pixels) || std::abs(pixels) > 1e6)
@@ -61,12 +57,6 @@ Win32Elements::Win32Elements() {
   UINT_PTR nextId = 1;
   for (const layout::Element& element : layout::elements()) {
     switch (element.kind) {
-    case layout::Kind::TextField:
-      m_texts[std::string(element.name)] = std::string(element.caption);
-      break;
-    case layout::Kind::Label:
-      m_captions[std::string(element.name)] = std::string(element.caption);
-      break;
     case layout::Kind::Timer:
       m_timers[std::string(element.name)] =
           Timer{nextId++, static_cast<UINT>(element.intervalMs), element.enabled};
@@ -78,25 +68,15 @@ Win32Elements::Win32Elements() {
 }
 
 Result<std::string> Win32Elements::text(std::string_view field) const {
-  const auto it = m_texts.find(field);
-  if (it == m_texts.end())
-    return noSuch("文本框", field);
-  return it->second;
+  return m_texts.text(field);
 }
 
 Status Win32Elements::setText(std::string_view field, std::string_view text) {
-  const auto it = m_texts.find(field);
-  if (it == m_texts.end())
-    return noSuch("文本框", field);
-  it->second = std::string(text);
-  return {};
+  return m_texts.setText(field, text);
 }
 
 Status Win32Elements::setCaption(std::string_view label, std::string_view caption) {
-  const auto it = m_captions.find(label);
-  if (it == m_captions.end())
-    return noSuch("标签", label);
-  it->second = std::string(caption);
+  XIAOSHI_TRY(m_texts.setCaption(label, caption));
   if (m_onCaption)
     m_onCaption();
   return {};
@@ -118,7 +98,7 @@ Status Win32Elements::apply(Timer& timer) {
 Status Win32Elements::setTimerEnabled(std::string_view timer, bool enabled) {
   const auto it = m_timers.find(timer);
   if (it == m_timers.end())
-    return noSuch("计时器", timer);
+    return noSuchElement("计时器", timer);
   // Switching on a running timer leaves its rhythm alone.
   if (it->second.enabled == enabled)
     return {};
@@ -129,7 +109,7 @@ Status Win32Elements::setTimerEnabled(std::string_view timer, bool enabled) {
 Status Win32Elements::setTimerInterval(std::string_view timer, std::chrono::milliseconds interval) {
   const auto it = m_timers.find(timer);
   if (it == m_timers.end())
-    return noSuch("计时器", timer);
+    return noSuchElement("计时器", timer);
   if (interval.count() < 0 || interval.count() > USER_TIMER_MAXIMUM)
     return makeError(ErrorKind::Overflow, "计时器间隔超出范围");
   it->second.interval = static_cast<UINT>(interval.count());
@@ -137,8 +117,7 @@ Status Win32Elements::setTimerInterval(std::string_view timer, std::chrono::mill
 }
 
 std::string Win32Elements::caption(std::string_view label) const {
-  const auto it = m_captions.find(label);
-  return it == m_captions.end() ? std::string() : it->second;
+  return m_texts.caption(label);
 }
 
 std::string_view Win32Elements::timerName(UINT_PTR id) const {

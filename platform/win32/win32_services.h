@@ -15,6 +15,7 @@
 #include "platform/tray.h"
 #include "platform/win32/gdi_canvas.h"
 #include "platform/window.h"
+#include "window/element_texts.h"
 
 namespace xiaoshi {
 class EventRouter;
@@ -50,8 +51,7 @@ private:
   };
   Status apply(Timer& timer);
 
-  std::map<std::string, std::string, std::less<>> m_texts;
-  std::map<std::string, std::string, std::less<>> m_captions;
+  ElementTexts m_texts;
   std::map<std::string, Timer, std::less<>> m_timers;
   HWND m_window = nullptr;
   std::function<void()> m_onCaption;
