@@ -148,6 +148,7 @@ Status FormTime::Image3_Click() {
     when.minute = shown.minute;
     when.second = shown.second;
   }
+  when.microsecond = m_clockRunning ? intoShownSecond() : 0;
   if (auto written = m_services.systemClock.setLocalDateTime(when); !written)
     return box.show(refusalPrompt(written.error().kind), 0, std::nullopt);
 

@@ -1,4 +1,5 @@
 // The display clock: start-up from the time service, and the one-second tick.
+#include <algorithm>
 #include <string_view>
 
 #include "clock/clock_texts.h"
@@ -114,6 +115,17 @@ Result<bool> FormTime::countElapsedSeconds() {
   }
   m_secondsCounted = due;
   return true;
+}
+
+int FormTime::intoShownSecond() const {
+  using namespace std::chrono;
+  // The served text names a whole second and the true time lies somewhere in
+  // it: its middle is the best guess, so the fields stand for that second plus
+  // a half, and the elapsed time since tells how far into the shown second we are.
+  const nanoseconds counted = seconds(m_secondsCounted);
+  const nanoseconds into = m_services.elapsed.now() - m_seededAt - counted + milliseconds(500);
+  const auto micro = duration_cast<microseconds>(into).count();
+  return static_cast<int>(std::clamp<std::int64_t>(micro, 0, 999999));
 }
 
 Result<bool> FormTime::seedClock(const std::string& timeText) {

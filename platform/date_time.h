@@ -12,6 +12,7 @@ struct DateTime {
   int hour = 0;
   int minute = 0;
   int second = 0;
+  int microsecond = 0; // 0..999999 into that second
 
   friend auto operator<=>(const DateTime&, const DateTime&) = default;
 };

@@ -71,6 +71,8 @@ private:
   // The clock counts the seconds elapsed since it was seeded, so late or
   // missed ticks are made up.
   bool m_clockRunning = false;
+  // How far into the shown second the time is now, in microseconds.
+  int intoShownSecond() const;
   std::chrono::nanoseconds m_seededAt{};
   std::int64_t m_secondsCounted = 0;
 };

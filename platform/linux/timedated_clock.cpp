@@ -19,7 +19,7 @@ std::optional<std::int64_t> wallSeconds(const DateTime& when) {
   const year_month_day date{year(when.year), month(static_cast<unsigned>(when.month)),
                             day(static_cast<unsigned>(when.day))};
   if (!date.ok() || when.hour < 0 || when.hour > 23 || when.minute < 0 || when.minute > 59 ||
-      when.second < 0 || when.second > 59)
+      when.second < 0 || when.second > 59 || when.microsecond < 0 || when.microsecond > 999999)
     return std::nullopt;
   const sys_seconds instant =
       sys_days(date) + hours(when.hour) + minutes(when.minute) + seconds(when.second);
@@ -89,7 +89,7 @@ std::optional<std::int64_t> localToUtcMicroseconds(const DateTime& when) {
     utc = early;
   else if (fits(late))
     utc = late;
-  return utc * 1000000;
+  return utc * 1000000 + when.microsecond;
 }
 
 Status TimedatedClock::setLocalDateTime(const DateTime& when) {

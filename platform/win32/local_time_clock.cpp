@@ -24,7 +24,7 @@ bool toSystemTime(const DateTime& when, SYSTEMTIME& out) {
   using namespace std::chrono;
   if (when.year < 1601 || when.year > 30827 || when.month < 1 || when.month > 12 || when.day < 1 ||
       when.day > 31 || when.hour < 0 || when.hour > 23 || when.minute < 0 || when.minute > 59 ||
-      when.second < 0 || when.second > 59)
+      when.second < 0 || when.second > 59 || when.microsecond < 0 || when.microsecond > 999999)
     return false;
   const year_month_day date{year(when.year), month(static_cast<unsigned>(when.month)),
                             day(static_cast<unsigned>(when.day))};
@@ -37,6 +37,7 @@ bool toSystemTime(const DateTime& when, SYSTEMTIME& out) {
   candidate.wHour = static_cast<WORD>(when.hour);
   candidate.wMinute = static_cast<WORD>(when.minute);
   candidate.wSecond = static_cast<WORD>(when.second);
+  candidate.wMilliseconds = static_cast<WORD>(when.microsecond / 1000);
   FILETIME check;
   if (!SystemTimeToFileTime(&candidate, &check))
     return false;

@@ -18,24 +18,12 @@ Program=$1
 base=$2
 service=$3
 
-if [[ $base =~ ^http://(127\.0\.0\.1|localhost)(:([0-9]+))?$ ]]; then
-  port=${BASH_REMATCH[3]:-80}
-else
-  echo "SKIP: TimeServiceBase $base is not a plain http address on this machine"
-  exit 77
-fi
-
-if [ -z "${XIAOSHI_TEST_NETNS:-}" ]; then
-  if [ "$(id -u)" -eq 0 ]; then ns=(unshare --net); else ns=(unshare --map-root-user --net); fi
-  if "${ns[@]}" true 2>/dev/null; then
-    XIAOSHI_TEST_NETNS=1 exec "${ns[@]}" "$0" "$@"
-  fi
-  echo "note: no network namespace here; the service shares this machine's loopback" >&2
-else
-  ip link set lo up
-fi
-
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../lib/e2e_session.sh
+source "$here/../lib/e2e_session.sh"
+base_port "$base"
+enter_own_network "no network namespace here; the service shares this machine's loopback" "$@"
+
 # shellcheck source=../handling/e2e_lib.sh
 source "$here/../handling/e2e_lib.sh"
 
@@ -124,7 +112,7 @@ mapfile -t calls < <(set_time_calls)
 read -r usec relative interactive <<<"${calls[0]}"
 [ "$relative" = false ] || fail "SetTime was relative"
 [ "$interactive" = true ] || fail "SetTime was not interactive"
-(( usec % 1000000 == 0 )) || fail "SetTime was not on a whole second: $usec"
+# The written instant lies inside the second the display shows.
 written=$((usec / 1000000))
 # The display clock started at the served time and counted the seconds since.
 latest=$((ServedInstant + clicked_at - started_at + 1))

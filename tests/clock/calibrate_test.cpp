@@ -16,6 +16,13 @@ using namespace std::chrono_literals;
 constexpr const char* Failure = "网络校时失败，请稍后再尝试！";
 using Answer = std::optional<const char*>;
 
+// The fake elapsed clock moves in whole seconds from the seeding here, so the
+// written instant lies in the middle of the shown second.
+DateTime midSecond(DateTime when) {
+  when.microsecond = 500000;
+  return when;
+}
+
 std::optional<std::string_view> view(Answer answer) {
   return answer ? std::optional<std::string_view>(*answer) : std::nullopt;
 }
@@ -171,7 +178,7 @@ TEST_P(CalibrationTable, WritesOnceOrSaysWhy) {
   EXPECT_EQ(platform.log.callsOf("http.open"), requests);
   if (c.written) {
     ASSERT_EQ(platform.systemClock.written.size(), 1u);
-    EXPECT_EQ(platform.systemClock.written[0], *c.written);
+    EXPECT_EQ(platform.systemClock.written[0], midSecond(*c.written));
   } else {
     EXPECT_TRUE(platform.systemClock.written.empty());
   }
@@ -226,8 +233,8 @@ TEST_F(Calibration, TwoInARowFetchTwiceAndWriteTwice) {
   EXPECT_TRUE(platform.log.callsOf("setCaption").empty());
   EXPECT_EQ(this->line(), line);
   ASSERT_EQ(platform.systemClock.written.size(), 2u);
-  EXPECT_EQ(platform.systemClock.written[0], (DateTime{2026, 12, 18, 12, 34, 56}));
-  EXPECT_EQ(platform.systemClock.written[1], (DateTime{2026, 12, 18, 12, 34, 57}));
+  EXPECT_EQ(platform.systemClock.written[0], midSecond({2026, 12, 18, 12, 34, 56}));
+  EXPECT_EQ(platform.systemClock.written[1], midSecond({2026, 12, 18, 12, 34, 57}));
   // The display counts on from its own fields.
   ASSERT_TRUE(tickAfter(1s).ok());
   EXPECT_EQ(clock(), "12:34:58");
@@ -251,7 +258,7 @@ TEST_F(Calibration, AfterAStartUpWithoutTimeTheFetchSeedsTheClock) {
   EXPECT_EQ(clock(), "08:00:05");
   EXPECT_EQ(line(), "北京时间：2026-12-19 08:00:05");
   ASSERT_EQ(platform.systemClock.written.size(), 1u);
-  EXPECT_EQ(platform.systemClock.written[0], (DateTime{2026, 12, 19, 8, 0, 5}));
+  EXPECT_EQ(platform.systemClock.written[0], midSecond({2026, 12, 19, 8, 0, 5}));
   ASSERT_EQ(platform.messageBox.shown.size(), 1u);
   EXPECT_EQ(platform.messageBox.shown[0].prompt, "网络时间：2026-12-19 08:00:05现在已经校准！");
   ASSERT_TRUE(tickAfter(1s).ok());
@@ -299,12 +306,16 @@ struct ClickBeforeTickCase {
 };
 
 const ClickBeforeTickCase ClickBeforeTickCases[] = {
-    {"ThirtyMinutesAsleep", 30min, "13:04:56", DateTime{2026, 12, 18, 13, 4, 56},
+    {"ThirtyMinutesAsleep", 30min, "13:04:56", DateTime{2026, 12, 18, 13, 4, 56, 500000},
      "北京时间：2026-12-18 13:04:56"},
-    {"PastMidnightAsleep", 12h, "00:34:57", DateTime{2026, 12, 19, 0, 34, 56},
+    {"PastMidnightAsleep", 12h, "00:34:57", DateTime{2026, 12, 19, 0, 34, 56, 500000},
      "北京时间：2026-12-18 00:34:56"},
-    {"LessThanHalfASecond", 400ms, "12:34:56", DateTime{2026, 12, 18, 12, 34, 56},
+    // Not yet half a second on: still the seeded second, 0.4 s past its middle.
+    {"LessThanHalfASecond", 400ms, "12:34:56", DateTime{2026, 12, 18, 12, 34, 56, 900000},
      "北京时间：2026-12-18 12:34:56"},
+    // Over half a second on: the next second, 0.1 s into it.
+    {"MoreThanHalfASecond", 1600ms, "12:34:58", DateTime{2026, 12, 18, 12, 34, 58, 100000},
+     "北京时间：2026-12-18 12:34:58"},
 };
 
 void PrintTo(const ClickBeforeTickCase& c, std::ostream* out) {
