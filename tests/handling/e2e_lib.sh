@@ -3,18 +3,14 @@
 
 set -euo pipefail
 
+here_lib=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=../lib/e2e_session.sh
+source "$here_lib/../lib/e2e_session.sh"
+
 # The program asks the time service at the build's fixed address. Each test runs
 # in a network namespace of its own where it can, so its program reaches only
 # the service this test starts, and never another test's.
-if [[ -z ${XIAOSHI_TEST_NETNS:-} ]]; then
-  if [[ $(id -u) -eq 0 ]]; then netns=(unshare --net); else netns=(unshare --map-root-user --net); fi
-  if "${netns[@]}" true 2>/dev/null; then
-    XIAOSHI_TEST_NETNS=1 exec "${netns[@]}" "$0" "$@"
-  fi
-  echo "note: no network namespace here; the time service is not started" >&2
-else
-  ip link set lo up
-fi
+enter_own_network "no network namespace here; the time service is not started" "$@"
 
 readonly Caption='澜岫时间校对器'
 
@@ -22,14 +18,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/xiaoshi-e2e.XXXXXX")
 started=()
 
 cleanup() {
-  local pid
-  for ((i = ${#started[@]} - 1; i >= 0; i--)); do
-    pid=${started[i]}
-    kill "$pid" 2>/dev/null || true
-  done
-  for pid in "${started[@]}"; do
-    wait "$pid" 2>/dev/null || true
-  done
+  end_started
   if [[ -n ${service_started:-} ]]; then
     "$XIAOSHI_TIME_SERVICE_TOOL" stop --dir "$work/service" >/dev/null 2>&1 || true
   fi
@@ -50,34 +39,6 @@ fail() {
   fi
   exit 1
 }
-
-# Milliseconds since the epoch.
-now_ms() {
-  local t=${EPOCHREALTIME/./}
-  echo $((t / 1000))
-}
-
-# wait_for SECONDS COMMAND...: polls COMMAND until it succeeds or the time is up.
-wait_for() {
-  local deadline=$(($(now_ms) + $1 * 1000))
-  shift
-  until "$@"; do
-    (($(now_ms) < deadline)) || return 1
-    sleep 0.05
-  done
-}
-
-# A private X server on a free display.
-start_xvfb() {
-  local fd_file=$work/display
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fd_file" 2>"$work/xvfb.log" &
-  started+=($!)
-  wait_for 20 test -s "$fd_file" || fail "Xvfb did not start"
-  export DISPLAY=":$(head -n1 "$fd_file")"
-  wait_for 10 xdpyinfo_ok || fail "Xvfb does not answer on $DISPLAY"
-}
-
-xdpyinfo_ok() { xwininfo -root >/dev/null 2>&1; }
 
 # The session around the program: no session bus, so Qt finds no
 # StatusNotifier host and uses the XEmbed tray; private runtime and home dirs.

@@ -16,29 +16,16 @@ program=$1
 base=$2
 service=$3
 
-if [[ $base =~ ^http://(127\.0\.0\.1|localhost)(:([0-9]+))?$ ]]; then
-  port=${BASH_REMATCH[3]:-80}
-else
-  echo "SKIP: TimeServiceBase $base is not a plain http address on this machine"
-  exit 77
-fi
-
-if [ -z "${XIAOSHI_TEST_NETNS:-}" ]; then
-  if [ "$(id -u)" -eq 0 ]; then ns=(unshare --net); else ns=(unshare --map-root-user --net); fi
-  if "${ns[@]}" true 2>/dev/null; then
-    XIAOSHI_TEST_NETNS=1 exec "${ns[@]}" "$0" "$@"
-  fi
-  echo "note: no network namespace here; the service shares this machine's loopback" >&2
-else
-  ip link set lo up
-fi
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../lib/e2e_session.sh
+source "$here/../lib/e2e_session.sh"
+base_port "$base"
+enter_own_network "no network namespace here; the service shares this machine's loopback" "$@"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/xiaoshi-four.XXXXXX")
 started=()
 cleanup() {
-  local pid
-  for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${started[@]}"; do wait "$pid" 2>/dev/null || true; done
+  end_started
   "$service" stop --dir "$work/service" || true
   rm -rf "$work"
 }
@@ -55,25 +42,10 @@ fail() {
   exit 1
 }
 
-# wait_for TENTHS COMMAND...: polls COMMAND until it succeeds or the time is up.
-wait_for() {
-  local tries=$1
-  shift
-  until "$@"; do
-    tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || return 1
-    sleep 0.1
-  done
-}
-
 "$service" start --port "$port" --dir "$work/service" >/dev/null || fail "the time service did not start"
 log=$work/service/access.log
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-started+=($!)
-wait_for 200 test -s "$work/display" || fail "Xvfb did not start"
-DISPLAY=":$(head -n1 "$work/display")"
-export DISPLAY
+start_xvfb
 
 # A bus address that names no socket: with none at all, the D-Bus library
 # would start a bus of its own for the display, which outlives the test.
@@ -84,10 +56,10 @@ mkdir -m 700 "$HOME" "$XDG_RUNTIME_DIR"
 
 "$program" >"$work/program.log" 2>&1 &
 program_pid=$!
-started=("$program_pid" "${started[@]}")
+started+=("$program_pid")
 
 four_seen() { [ -f "$log" ] && [ "$(wc -l <"$log")" -ge 4 ]; }
-wait_for 300 four_seen || fail "the program did not make four requests"
+wait_for 30 four_seen || fail "the program did not make four requests"
 # Any request beyond the four would come now; then the program has had its chance.
 sleep 2
 kill -0 "$program_pid" 2>/dev/null || fail "the program ended by itself"

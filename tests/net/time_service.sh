@@ -9,14 +9,9 @@ set -euo pipefail
 service=$1
 as_nobody=${2:-}
 
-if [ -z "${XIAOSHI_TEST_NETNS:-}" ]; then
-  if [ "$(id -u)" -eq 0 ]; then ns=(unshare --net); else ns=(unshare --map-root-user --net); fi
-  if "${ns[@]}" true 2>/dev/null; then
-    XIAOSHI_TEST_NETNS=1 exec "${ns[@]}" "$0" "$@"
-  fi
-else
-  ip link set lo up
-fi
+# shellcheck source=../lib/e2e_session.sh
+source "$(cd "$(dirname "$0")" && pwd)/../lib/e2e_session.sh"
+enter_own_network "" "$@"
 
 nobody_is_mapped() {
   local uid

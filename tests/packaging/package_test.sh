@@ -137,15 +137,10 @@ run)
   [ -n "$port" ] && [ -n "$service" ] || fail "--port and --service are needed"
   # In a network namespace of its own the port is surely free, and no other test's program
   # can reach this service and add requests. Where there is none, the test's lock serves.
-  if [ -z "${XIAOSHI_TEST_NETNS:-}" ]; then
-    if [ "$(id -u)" -eq 0 ]; then ns=(unshare --net); else ns=(unshare --map-root-user --net); fi
-    if "${ns[@]}" true 2>/dev/null; then
-      XIAOSHI_TEST_NETNS=1 exec "${ns[@]}" "$0" run --work "$work" --port "$port" --service "$service"
-    fi
-    echo "note: no network namespace here; the service shares this machine's loopback" >&2
-  else
-    ip link set lo up
-  fi
+  # shellcheck source=../lib/e2e_session.sh
+  source "$(cd "$(dirname "$0")" && pwd)/../lib/e2e_session.sh"
+  enter_own_network "no network namespace here; the service shares this machine's loopback" \
+    run --work "$work" --port "$port" --service "$service"
   root=$(unpack run-root)
   dir=$work/service
   "$service" stop --dir "$dir" >/dev/null 2>&1 || true

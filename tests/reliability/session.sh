@@ -4,6 +4,10 @@
 
 set -euo pipefail
 
+here_lib=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=../lib/e2e_session.sh
+source "$here_lib/../lib/e2e_session.sh"
+
 readonly Caption='澜岫时间校对器'
 readonly ConfirmTitle='澜岫提示'
 
@@ -11,13 +15,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/xiaoshi-rel.XXXXXX")
 started=()
 
 cleanup() {
-  local i
-  for ((i = ${#started[@]} - 1; i >= 0; i--)); do
-    kill "${started[i]}" 2>/dev/null || true
-  done
-  for i in "${started[@]}"; do
-    wait "$i" 2>/dev/null || true
-  done
+  end_started
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -25,39 +23,6 @@ trap cleanup EXIT
 fail() {
   echo "FAIL: $*" >&2
   exit 1
-}
-
-# Milliseconds since the epoch.
-now_ms() {
-  local t=${EPOCHREALTIME/./}
-  echo $((t / 1000))
-}
-
-# wait_for SECONDS COMMAND...: polls COMMAND until it succeeds or the time is up.
-wait_for() {
-  local deadline=$(($(now_ms) + $1 * 1000))
-  shift
-  until "$@"; do
-    (($(now_ms) < deadline)) || return 1
-    sleep 0.05
-  done
-}
-
-# Runs the rest of the script in a network namespace of its own, so the time
-# service's fixed port is ours alone; without one the test's lock has to do.
-enter_private_network() {
-  if [[ -z ${XIAOSHI_REL_NETNS:-} ]]; then
-    local ns
-    if [[ $(id -u) -eq 0 ]]; then ns=(unshare --net); else ns=(unshare --map-root-user --net); fi
-    if "${ns[@]}" true 2>/dev/null; then
-      rm -rf "$work"
-      trap - EXIT
-      XIAOSHI_REL_NETNS=1 exec "${ns[@]}" "$0" "$@"
-    fi
-    echo "note: no network namespace here; the time service port is shared" >&2
-  else
-    ip link set lo up 2>/dev/null || true
-  fi
 }
 
 # The program runs with no session bus, private runtime and home folders, on X11.
@@ -72,17 +37,6 @@ setup_session() {
   export no_proxy=127.0.0.1
   unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY
 }
-
-start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" \
-    2>"$work/xvfb.log" &
-  started+=($!)
-  wait_for 20 test -s "$work/display" || fail "Xvfb did not start"
-  export DISPLAY=":$(head -n1 "$work/display")"
-  wait_for 10 xwininfo_root || fail "Xvfb does not answer on $DISPLAY"
-}
-
-xwininfo_root() { xwininfo -root >/dev/null 2>&1; }
 
 # A system bus of our own with python3-dbusmock's timedated on it, automatic
 # synchronisation off; every call it takes is written to $work/clock.calls.

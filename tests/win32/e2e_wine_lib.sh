@@ -6,26 +6,16 @@
 # Before sourcing: Program (the .exe), WineRun (tests/win32/wine-run), TimeService
 # (tools/time-service), Base (the build's TimeServiceBase).
 
-if [ -z "${XIAOSHI_TEST_NETNS:-}" ]; then
-  if [ "$(id -u)" -eq 0 ]; then ns=(unshare --net); else ns=(unshare --map-root-user --net); fi
-  if "${ns[@]}" true 2>/dev/null; then
-    XIAOSHI_TEST_NETNS=1 exec "${ns[@]}" "$0" "$@"
-  fi
-  echo "note: no network namespace here; the service shares this machine's loopback" >&2
-else
-  ip link set lo up
-fi
-
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=../lib/e2e_session.sh
+source "$here/../lib/e2e_session.sh"
+enter_own_network "no network namespace here; the service shares this machine's loopback" "$@"
+
 # shellcheck source=../handling/e2e_lib.sh
 source "$here/../handling/e2e_lib.sh"
 
-if [[ $Base =~ ^http://(127\.0\.0\.1|localhost)(:([0-9]+))?$ ]]; then
-  service_port=${BASH_REMATCH[3]:-80}
-else
-  echo "SKIP: TimeServiceBase $Base is not a plain http address on this machine"
-  exit 77
-fi
+base_port "$Base"
+service_port=$port
 
 # A private X server. In a network namespace of its own a server cannot see the sockets of
 # the others, so -displayfd could hand two tests the same display number; the lock files in

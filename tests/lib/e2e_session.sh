@@ -1,0 +1,72 @@
+# Set-up shared by the end-to-end test scripts: a network of the test's own, the service port,
+# polling, the helper processes' end and a private X server. Sourced, not run: it only defines
+# functions, so a script may source it before anything else.
+# shellcheck shell=bash
+
+# enter_own_network NOTE ARGS...: runs the calling script again with ARGS in a network namespace
+# of its own, so the build's fixed service port is surely free and no other test's program can
+# reach this test's service. Where none can be made, says NOTE (if any) and goes on here.
+enter_own_network() {
+  local note=$1 ns
+  shift
+  if [[ -z ${XIAOSHI_TEST_NETNS:-} ]]; then
+    if [[ $(id -u) -eq 0 ]]; then ns=(unshare --net); else ns=(unshare --map-root-user --net); fi
+    if "${ns[@]}" true 2>/dev/null; then
+      XIAOSHI_TEST_NETNS=1 exec "${ns[@]}" "$0" "$@"
+    fi
+    [[ -z $note ]] || echo "note: $note" >&2
+  else
+    ip link set lo up
+  fi
+}
+
+# base_port BASE: sets $port to the port of the build's TimeServiceBase. The test can start
+# a service only at a plain http address on this machine; for any other it is skipped (77).
+base_port() {
+  if [[ $1 =~ ^http://(127\.0\.0\.1|localhost)(:([0-9]+))?$ ]]; then
+    port=${BASH_REMATCH[3]:-80}
+  else
+    echo "SKIP: TimeServiceBase $1 is not a plain http address on this machine"
+    exit 77
+  fi
+}
+
+# Milliseconds since the epoch.
+now_ms() {
+  local t=${EPOCHREALTIME/./}
+  echo $((t / 1000))
+}
+
+# wait_for SECONDS COMMAND...: polls COMMAND until it succeeds or the time is up.
+wait_for() {
+  local deadline=$(($(now_ms) + $1 * 1000))
+  shift
+  until "$@"; do
+    (($(now_ms) < deadline)) || return 1
+    sleep 0.05
+  done
+}
+
+# Ends the helper processes in $started by their own ids, the last started first.
+end_started() {
+  local i
+  for ((i = ${#started[@]} - 1; i >= 0; i--)); do
+    kill "${started[i]}" 2>/dev/null || true
+  done
+  for i in "${started[@]}"; do
+    wait "$i" 2>/dev/null || true
+  done
+}
+
+# A private X server on a free display, in $work; its id goes to $started. The caller's
+# fail says why when it does not come up.
+start_xvfb() {
+  local fd_file=$work/display
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fd_file" 2>"$work/xvfb.log" &
+  started+=($!)
+  wait_for 20 test -s "$fd_file" || fail "Xvfb did not start"
+  export DISPLAY=":$(head -n1 "$fd_file")"
+  wait_for 10 xdpyinfo_ok || fail "Xvfb does not answer on $DISPLAY"
+}
+
+xdpyinfo_ok() { xwininfo -root >/dev/null 2>&1; }
