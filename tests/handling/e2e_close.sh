@@ -4,9 +4,7 @@
 Program=$1
 source "$(dirname "$0")/e2e_lib.sh"
 
-setup_session
-fake_browser
-start_xvfb
+start_desktop
 start_trayer
 start_program
 find_window

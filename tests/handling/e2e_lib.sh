@@ -55,6 +55,15 @@ setup_session() {
   chmod 700 "$XDG_RUNTIME_DIR"
 }
 
+# The desktop most handling tests run on: the session, a stand-in browser and a
+# private X server; with --wm, openbox manages the windows.
+start_desktop() {
+  setup_session
+  fake_browser
+  start_xvfb
+  [[ ${1:-} != --wm ]] || start_openbox
+}
+
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 
 start_openbox() {
@@ -114,6 +123,27 @@ find_window_once() {
   window=$(xdotool search --onlyvisible --pid "$program_pid" --name "^${Caption}\$" 2>/dev/null |
     head -n1) || true
   [[ -n $window ]]
+}
+
+# The main window is 325 x 73 and carries the caption.
+check_window_size_and_title() {
+  local info title
+  info=$(xwininfo -id "$window")
+  grep -q 'Width: 325$' <<<"$info" || fail "width: $(grep Width <<<"$info")"
+  grep -q 'Height: 73$' <<<"$info" || fail "height: $(grep Height <<<"$info")"
+  title=$(xprop -id "$window" _NET_WM_NAME)
+  [[ $title == "_NET_WM_NAME(UTF8_STRING) = \"$Caption\"" ]] || fail "title: $title"
+}
+
+# The main window has a taskbar button (it does not ask to be left out of the
+# taskbar) and the program's clock icon.
+check_taskbar_and_icon() {
+  local icons
+  if [[ $(xprop -id "$window" _NET_WM_STATE) == *_NET_WM_STATE_SKIP_TASKBAR* ]]; then
+    fail "the window skips the taskbar"
+  fi
+  icons=$(xprop -id "$window" _NET_WM_ICON | grep -c "Icon (32 x 32)" || true)
+  [[ $icons -ge 1 ]] || fail "no 32 x 32 window icon"
 }
 
 # "X Y" of the window's top-left corner on the screen.

@@ -6,9 +6,7 @@ Program=$1
 Address=$2
 source "$(dirname "$0")/e2e_lib.sh"
 
-setup_session
-fake_browser
-start_xvfb
+start_desktop
 
 if [[ ${3:-} == --no-browser ]]; then
   # The program finds no xdg-open and no browser at all on its own PATH.

@@ -6,9 +6,7 @@
 Program=$1
 source "$(dirname "$0")/e2e_lib.sh"
 
-setup_session
-fake_browser
-start_xvfb
+start_desktop
 [[ ${2:-} == --bare ]] || start_openbox
 start_program
 find_window

@@ -4,10 +4,7 @@
 Program=$1
 source "$(dirname "$0")/e2e_lib.sh"
 
-setup_session
-fake_browser
-start_xvfb
-[[ ${2:-} == --wm ]] && start_openbox
+start_desktop "${2:-}"
 start_trayer
 start_program
 find_window

@@ -17,18 +17,11 @@ four_requests() { [[ $(service_requests) == "$expected" ]]; }
 wait_for 10 four_requests || fail "requests at start-up:"$'\n'"$(service_requests)"
 holds_for 1500 four_requests || fail "more requests than four:"$'\n'"$(service_requests)"
 
-info=$(xwininfo -id "$window")
-grep -q 'Width: 325$' <<<"$info" || fail "width: $(grep Width <<<"$info")"
-grep -q 'Height: 73$' <<<"$info" || fail "height: $(grep Height <<<"$info")"
-title=$(xprop -id "$window" _NET_WM_NAME)
-[[ $title == "_NET_WM_NAME(UTF8_STRING) = \"$Caption\"" ]] || fail "title: $title"
+check_window_size_and_title
 # No frame of its own: the whole window is the client area.
+info=$(xwininfo -id "$window")
 grep -q 'Border width: 0$' <<<"$info" || fail "border: $(grep Border <<<"$info")"
-if [[ $(xprop -id "$window" _NET_WM_STATE) == *_NET_WM_STATE_SKIP_TASKBAR* ]]; then
-  fail "the window skips the taskbar"
-fi
-icons=$(xprop -id "$window" _NET_WM_ICON | grep -c "Icon (32 x 32)" || true)
-[[ $icons -ge 1 ]] || fail "no 32 x 32 window icon"
+check_taskbar_and_icon
 
 read -r x y <<<"$(window_position)"
 # Let the first paint land before the picture is taken.

@@ -19,12 +19,7 @@ setup_session
 start_program
 find_window
 
-info=$(xwininfo -id "$window")
-grep -q 'Width: 325$' <<<"$info" || fail "width: $(grep Width <<<"$info")"
-grep -q 'Height: 73$' <<<"$info" || fail "height: $(grep Height <<<"$info")"
-
-title=$(xprop -id "$window" _NET_WM_NAME)
-[[ $title == "_NET_WM_NAME(UTF8_STRING) = \"$Caption\"" ]] || fail "title: $title"
+check_window_size_and_title
 
 if [[ $Wm == --wm ]]; then
   # No frame: the window manager drew nothing around it.
@@ -39,13 +34,7 @@ fi
 hints=$(xprop -id "$window" _MOTIF_WM_HINTS)
 IFS=', ' read -r -a fields <<<"${hints#*= }"
 ((fields[0] & 2)) && ((fields[2] == 0)) || fail "decoration hints: $hints"
-# A taskbar button: the window does not ask to be left out of the taskbar.
-if [[ $(xprop -id "$window" _NET_WM_STATE) == *_NET_WM_STATE_SKIP_TASKBAR* ]]; then
-  fail "the window skips the taskbar"
-fi
-# The program's clock icon on the window.
-icons=$(xprop -id "$window" _NET_WM_ICON | grep -c "Icon (32 x 32)" || true)
-[[ $icons -ge 1 ]] || fail "no 32 x 32 window icon"
+check_taskbar_and_icon
 
 read -r x y <<<"$(window_position)"
 # Let the first paint land before the picture is taken.
