@@ -22,12 +22,7 @@ while (($#)); do
   esac
 done
 
-if [[ $Base =~ ^http://127\.0\.0\.1:([0-9]+)$ ]]; then
-  port=${BASH_REMATCH[1]}
-else
-  echo "SKIP: TimeServiceBase $Base is not http://127.0.0.1:PORT"
-  exit 77
-fi
+fault_server_port "$Base"
 
 # One row per fault: the fault, what start-up shows (note: the failure note;
 # running: a ticking clock) and what a calibrate click gives (failure: the

@@ -29,12 +29,7 @@ while (($#)); do
   esac
 done
 
-if [[ $Base =~ ^http://127\.0\.0\.1:([0-9]+)$ ]]; then
-  port=${BASH_REMATCH[1]}
-else
-  echo "SKIP: TimeServiceBase $Base is not http://127.0.0.1:PORT"
-  exit 77
-fi
+fault_server_port "$Base"
 
 # A sanitizer build keeps freed memory in quarantine, which would look like growth.
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0:thread_local_quarantine_size_kb=0

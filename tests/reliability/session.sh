@@ -25,6 +25,17 @@ fail() {
   exit 1
 }
 
+# fault_server_port BASE: sets $port. The fault server listens on 127.0.0.1 only,
+# so the build's address must name it with a port; any other skips the test (77).
+fault_server_port() {
+  if [[ $1 =~ ^http://127\.0\.0\.1:([0-9]+)$ ]]; then
+    port=${BASH_REMATCH[1]}
+  else
+    echo "SKIP: TimeServiceBase $1 is not http://127.0.0.1:PORT"
+    exit 77
+  fi
+}
+
 # The program runs with no session bus, private runtime and home folders, on X11.
 setup_session() {
   # A bus address that names no socket, so no bus is started that outlives the test.
