@@ -41,7 +41,7 @@ private:
   HCURSOR m_hand = nullptr;
 };
 
-// Fonts by the layout's specification, made once each.
+// Fonts as the layout describes them, made once each.
 class FontCache {
 public:
   FontCache() = default;
