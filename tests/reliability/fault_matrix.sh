@@ -5,13 +5,9 @@
 # Usage: fault_matrix.sh PROGRAM TIME_SERVICE_BASE [--report FILE] [ROW...]
 Program=$1
 Base=$2
-shift 2
 here=$(cd "$(dirname "$0")" && pwd)
-# In a network namespace of its own the time service's fixed port is ours alone; without one
-# the test's lock has to do. Entered before session.sh makes the work folder.
-source "$here/../lib/e2e_session.sh"
-enter_own_network "no network namespace here; the time service port is shared" "$Program" "$Base" "$@"
 source "$here/session.sh"
+shift 2
 
 report=''
 rows=()

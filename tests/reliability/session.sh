@@ -8,6 +8,11 @@ here_lib=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=../lib/e2e_session.sh
 source "$here_lib/../lib/e2e_session.sh"
 
+# Sourced with the script's own arguments still in place: the script runs again with them in a
+# network namespace of its own, where the time service's fixed port is ours alone; without one
+# the test's lock has to do. Entered before the work folder is made.
+enter_own_network "no network namespace here; the time service port is shared" "$@"
+
 readonly Caption='澜岫时间校对器'
 readonly ConfirmTitle='澜岫提示'
 
