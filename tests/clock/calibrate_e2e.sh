@@ -10,19 +10,10 @@
 # is a dbus-daemon of the test's own: the machine's clock is never reached.
 set -euo pipefail
 
-[ $# -eq 3 ] || {
-  echo "usage: $0 PROGRAM TIME_SERVICE_BASE TIME_SERVICE_TOOL" >&2
-  exit 2
-}
-Program=$1
-base=$2
-service=$3
-
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../lib/e2e_session.sh
 source "$here/../lib/e2e_session.sh"
-base_port "$base"
-enter_own_network "no network namespace here; the service shares this machine's loopback" "$@"
+enter_service_test "$@"
 
 # shellcheck source=../handling/e2e_lib.sh
 source "$here/../handling/e2e_lib.sh"

@@ -31,6 +31,22 @@ base_port() {
   fi
 }
 
+# enter_service_test ARGS...: the start of a script that runs the real program against a
+# service at the build's TimeServiceBase, called with the script's own arguments PROGRAM
+# TIME_SERVICE_BASE TIME_SERVICE_TOOL. Sets $Program, $base, $service and $port, then goes
+# into a network of the test's own.
+enter_service_test() {
+  [[ $# -eq 3 ]] || {
+    echo "usage: $0 PROGRAM TIME_SERVICE_BASE TIME_SERVICE_TOOL" >&2
+    exit 2
+  }
+  Program=$1
+  base=$2
+  service=$3
+  base_port "$base"
+  enter_own_network "no network namespace here; the service shares this machine's loopback" "$@"
+}
+
 # Milliseconds since the epoch.
 now_ms() {
   local t=${EPOCHREALTIME/./}

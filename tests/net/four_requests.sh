@@ -8,19 +8,10 @@
 # the port is surely free, and no other test's program can reach this service and add requests.
 set -euo pipefail
 
-[ $# -eq 3 ] || {
-  echo "usage: $0 PROGRAM TIME_SERVICE_BASE TIME_SERVICE_TOOL" >&2
-  exit 2
-}
-program=$1
-base=$2
-service=$3
-
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../lib/e2e_session.sh
 source "$here/../lib/e2e_session.sh"
-base_port "$base"
-enter_own_network "no network namespace here; the service shares this machine's loopback" "$@"
+enter_service_test "$@"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/xiaoshi-four.XXXXXX")
 started=()
@@ -54,7 +45,7 @@ export QT_QPA_PLATFORM=xcb
 export HOME=$work/home XDG_RUNTIME_DIR=$work/run
 mkdir -m 700 "$HOME" "$XDG_RUNTIME_DIR"
 
-"$program" >"$work/program.log" 2>&1 &
+"$Program" >"$work/program.log" 2>&1 &
 program_pid=$!
 started+=("$program_pid")
 
