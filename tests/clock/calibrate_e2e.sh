@@ -27,35 +27,7 @@ stop_service() { "$service" stop --dir "$work/service" >/dev/null 2>&1 || true; 
 trap 'stop_service; cleanup' EXIT
 
 # The private system bus, before anything could reach the machine's own.
-cat >"$work/bus.conf" <<EOF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>system</type>
-  <listen>unix:path=$work/system_bus_socket</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-EOF
-export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/system_bus_socket"
-dbus-daemon --config-file="$work/bus.conf" --nofork --print-address=1 >"$work/bus.address" \
-  2>"$work/bus.log" &
-started+=($!)
-wait_for 20 test -s "$work/bus.address" || fail "the private system bus did not start"
-
-/usr/bin/python3 -m dbusmock --system --template timedated --parameters '{"NTP": false}' \
-  >"$work/mock.log" 2>&1 &
-started+=($!)
-mock_up() {
-  dbus-send --system --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.timedate1 2>/dev/null |
-    grep -q 'boolean true'
-}
-wait_for 30 mock_up || fail "the mock timedated did not come up"
+start_mock_clock
 
 # The SetTime calls the mock has seen, one line each: "USEC RELATIVE INTERACTIVE".
 set_time_calls() {

@@ -1,5 +1,6 @@
 # Set-up shared by the end-to-end test scripts: a network of the test's own, the service port,
-# polling, the helper processes' end and a private X server. Sourced, not run: it only defines
+# polling, the helper processes' end, a private X server and a mock clock service on a private
+# system bus. Sourced, not run: it only defines
 # functions, so a script may source it before anything else.
 # shellcheck shell=bash
 
@@ -86,3 +87,31 @@ start_xvfb() {
 }
 
 xdpyinfo_ok() { xwininfo -root >/dev/null 2>&1; }
+
+# A system bus of the test's own with python3-dbusmock's timedated on it, automatic
+# synchronisation off; every call it takes is written to $work/clock.calls.
+# The real clock service is never reachable from the program.
+start_mock_clock() {
+  cat >"$work/bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig><type>system</type><listen>unix:dir=$work</listen><auth>EXTERNAL</auth>
+<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/>
+<allow own="*"/></policy></busconfig>
+CONF
+  dbus-daemon --config-file="$work/bus.conf" --nofork --print-address=1 >"$work/bus.address" \
+    2>"$work/bus.log" &
+  started+=($!)
+  wait_for 20 test -s "$work/bus.address" || fail "the private system bus did not start"
+  export DBUS_SYSTEM_BUS_ADDRESS=$(head -n1 "$work/bus.address")
+  : >"$work/clock.calls"
+  /usr/bin/python3 -m dbusmock --system --template timedated --parameters '{"NTP": false}' \
+    --logfile "$work/clock.calls" >"$work/mock.log" 2>&1 &
+  started+=($!)
+  wait_for 30 mock_up || fail "the mock clock service did not start: $(cat "$work/mock.log")"
+}
+
+mock_up() {
+  dbus-send --system --print-reply --dest=org.freedesktop.timedate1 /org/freedesktop/timedate1 \
+    org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1
+}

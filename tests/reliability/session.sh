@@ -54,34 +54,6 @@ setup_session() {
   unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY
 }
 
-# A system bus of our own with python3-dbusmock's timedated on it, automatic
-# synchronisation off; every call it takes is written to $work/clock.calls.
-# The real clock service is never reachable from the program.
-start_mock_clock() {
-  cat >"$work/bus.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig><type>system</type><listen>unix:dir=$work</listen><auth>EXTERNAL</auth>
-<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/>
-<allow own="*"/></policy></busconfig>
-CONF
-  dbus-daemon --config-file="$work/bus.conf" --nofork --print-address=1 >"$work/bus.address" \
-    2>"$work/bus.log" &
-  started+=($!)
-  wait_for 10 test -s "$work/bus.address" || fail "the private bus did not start"
-  export DBUS_SYSTEM_BUS_ADDRESS=$(head -n1 "$work/bus.address")
-  : >"$work/clock.calls"
-  /usr/bin/python3 -m dbusmock --system --template timedated --parameters '{"NTP": false}' \
-    --logfile "$work/clock.calls" >"$work/mock.log" 2>&1 &
-  started+=($!)
-  wait_for 20 mock_up || fail "the mock clock service did not start: $(cat "$work/mock.log")"
-}
-
-mock_up() {
-  dbus-send --system --print-reply --dest=org.freedesktop.timedate1 /org/freedesktop/timedate1 \
-    org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1
-}
-
 set_time_calls() { grep -c 'SetTime' "$work/clock.calls" || true; }
 
 # Starts the program; $program_pid is its process id.
