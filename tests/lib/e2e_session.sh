@@ -1,7 +1,6 @@
 # Set-up shared by the end-to-end test scripts: a network of the test's own, the service port,
 # polling, the helper processes' end, a private X server and a mock clock service on a private
-# system bus. Sourced, not run: it only defines
-# functions, so a script may source it before anything else.
+# system bus. Sourced, not run: it only defines functions, so a script may source it first.
 # shellcheck shell=bash
 
 # enter_own_network NOTE ARGS...: runs the calling script again with ARGS in a network namespace
