@@ -92,19 +92,9 @@ die() {
   exit 1
 }
 
-now_ms() {
-  local t=${EPOCHREALTIME/./}
-  echo $((t / 1000))
-}
-
-wait_for() {
-  local deadline=$(($(now_ms) + $1 * 1000))
-  shift
-  until "$@"; do
-    (($(now_ms) < deadline)) || return 1
-    sleep 0.05
-  done
-}
+# now_ms and wait_for, as the end-to-end tests poll.
+# shellcheck source=../tests/lib/e2e_session.sh
+source "$top/tests/lib/e2e_session.sh"
 
 median() {
   sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else if (NR % 2) print v[(NR + 1) / 2];

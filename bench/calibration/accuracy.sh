@@ -83,18 +83,9 @@ die() {
   [[ -s $work/program.log ]] && tail -n 20 "$work/program.log" >&2
   exit 1
 }
-now_ms() {
-  local t=${EPOCHREALTIME/./}
-  echo $((t / 1000))
-}
-wait_for() {
-  local deadline=$(($(now_ms) + $1 * 1000))
-  shift
-  until "$@"; do
-    (($(now_ms) < deadline)) || return 1
-    sleep 0.05
-  done
-}
+# now_ms and wait_for, as the end-to-end tests poll.
+# shellcheck source=../../tests/lib/e2e_session.sh
+source "$top/tests/lib/e2e_session.sh"
 report() {
   echo "$*"
   [[ -n $out ]] && echo "$*" >>"$out"
