@@ -74,13 +74,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/xiaoshi-bench.XXXXXX")
 started=()
 serviceUp=''
 cleanup() {
-  local i
-  for ((i = ${#started[@]} - 1; i >= 0; i--)); do
-    kill "${started[i]}" 2>/dev/null || true
-  done
-  for i in "${started[@]}"; do
-    wait "$i" 2>/dev/null || true
-  done
+  end_started
   [[ -n $serviceUp ]] && "$top/tools/time-service" stop --dir "$work/ts" >/dev/null 2>&1 || true
   [[ -n ${XIAOSHI_BENCH_KEEP:-} ]] || rm -rf "$work"
 }
