@@ -107,11 +107,8 @@ export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$work/run HOME=$work/home TZ=${TZ:-As
 mkdir -p "$XDG_RUNTIME_DIR" "$HOME"
 chmod 700 "$XDG_RUNTIME_DIR"
 
-Xvfb -displayfd 3 -br -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" \
-  2>"$work/xvfb.log" &
-started+=($!)
-wait_for 20 test -s "$work/display" || die "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
+fail() { die "$@"; }
+start_xvfb -br
 
 # A session bus as on a desktop; without one, the first Qt program would autolaunch a
 # bus that outlives us.

@@ -2,95 +2,29 @@
 #include <algorithm>
 #include <string_view>
 
-#include "clock/clock_texts.h"
-#include "net/module1.h"
-#include "platform/conversions.h"
+#include "clock/regional_text.h"
+#include "net/time_service.h"
 #include "window/form_time.h"
+#include "window/user_texts.h"
 
 namespace xiaoshi {
-
-namespace {
-
-constexpr std::string_view LinePrefix = "北京时间：";
-// Shown instead of a time when the clock has nothing to count from.
-constexpr std::string_view NoTimeNote = "网络时间获取失败";
-constexpr std::string_view BadTimeNote = "时间数据无效";
-
-Result<double> fieldValue(const Elements& elements, std::string_view field) {
-  auto text = elements.text(field);
-  if (!text)
-    return text.error();
-  return textToNumber(*text);
-}
-
-// One field counted on by one: its value plus one, then a leading "0" when
-// the new value is below 10.
-Status countOn(Elements& elements, std::string_view field) {
-  auto value = fieldValue(elements, field);
-  if (!value)
-    return value.error();
-  XIAOSHI_TRY(elements.setText(field, numberToText(*value + 1)));
-  value = fieldValue(elements, field);
-  if (!value)
-    return value.error();
-  if (*value < 10) {
-    auto text = elements.text(field);
-    if (!text)
-      return text.error();
-    XIAOSHI_TRY(elements.setText(field, "0" + *text));
-  }
-  return {};
-}
-
-// Catches up many seconds on copies of the three texts and writes back only
-// what changed, so a week costs a few steps instead of 604800 round trips
-// through the elements. The fields end as stepping one by one would leave them.
-Status catchUp(Elements& elements, std::int64_t seconds) {
-  auto hour = elements.text("Th");
-  if (!hour)
-    return hour.error();
-  auto minute = elements.text("Tm");
-  if (!minute)
-    return minute.error();
-  auto second = elements.text("Ts");
-  if (!second)
-    return second.error();
-  const ClockTexts before{*hour, *minute, *second};
-  ClockTexts after = before;
-  const Status stepped = advanceClockTexts(after, seconds);
-  // What was written before a failing step stays written, as it would field by field.
-  if (after.second != before.second)
-    XIAOSHI_TRY(elements.setText("Ts", after.second));
-  if (after.minute != before.minute)
-    XIAOSHI_TRY(elements.setText("Tm", after.minute));
-  if (after.hour != before.hour)
-    XIAOSHI_TRY(elements.setText("Th", after.hour));
-  return stepped;
-}
-
-} // namespace
 
 Status FormTime::Form_Load() {
   Elements& elements = m_services.elements;
   const std::string both = GetNetTime(NetTimeBoth, m_services.http, m_services.codec);
-  XIAOSHI_TRY(elements.setCaption("Label1", std::string(LinePrefix) + both));
+  XIAOSHI_TRY(elements.setCaption(ElementId::DisplayLine, std::string(texts::LinePrefix) + both));
   NetDate = GetNetTime(NetTimeDate, m_services.http, m_services.codec);
   const std::string timeText = GetNetTime(NetTimeTime, m_services.http, m_services.codec);
-  auto seeded = seedClock(timeText);
-  if (!seeded)
-    return seeded.error();
-  if (!*seeded)
-    XIAOSHI_TRY(elements.setCaption("Label1", std::string(LinePrefix) + std::string(NoTimeNote)));
+  if (!seedClock(timeText))
+    XIAOSHI_TRY(showNote(texts::NoTimeNote));
   // Enabled even without a time, so a later calibration that seeds the clock finds it ticking.
-  return elements.setTimerEnabled("Timer1", true);
+  return elements.setTimerEnabled(ElementId::ClockTimer, true);
 }
 
 Status FormTime::Timer1_Timer() {
   if (!m_clockRunning)
     return {};
-  auto counted = countElapsedSeconds();
-  if (!counted)
-    return counted.error();
+  XIAOSHI_TRY(countElapsedSeconds());
   return showDisplayLine();
 }
 
@@ -104,13 +38,12 @@ Result<bool> FormTime::countElapsedSeconds() {
   const std::int64_t owed = due - m_secondsCounted;
   if (owed <= 0)
     return false;
-  const Status stepped = owed == 1 ? stepOneSecond() : catchUp(m_services.elements, owed);
+  const Status stepped = owed == 1 ? stepClockFields(m_fields) : advanceClockFields(m_fields, owed);
   if (!stepped) {
     // A field that no longer reads as a number would fail every second from
     // now on; stop counting once and say so instead.
     m_clockRunning = false;
-    (void)m_services.elements.setCaption("Label1",
-                                         std::string(LinePrefix) + std::string(BadTimeNote));
+    (void)showNote(texts::BadTimeNote);
     return stepped.error();
   }
   m_secondsCounted = due;
@@ -128,76 +61,38 @@ int FormTime::intoShownSecond() const {
   return static_cast<int>(std::clamp<std::int64_t>(micro, 0, 999999));
 }
 
-Result<bool> FormTime::seedClock(const std::string& timeText) {
+bool FormTime::seedClock(std::string_view timeText) {
   // At most three parts; the third keeps any further colons.
-  std::string parts[3];
+  std::string_view parts[3];
   std::size_t count = 0;
-  std::size_t start = 0;
   if (!timeText.empty()) {
     while (count < 2) {
-      const std::size_t colon = timeText.find(':', start);
-      if (colon == std::string::npos)
+      const std::size_t colon = timeText.find(':');
+      if (colon == std::string_view::npos)
         break;
-      parts[count++] = timeText.substr(start, colon - start);
-      start = colon + 1;
+      parts[count++] = timeText.substr(0, colon);
+      timeText.remove_prefix(colon + 1);
     }
-    parts[count++] = timeText.substr(start);
+    parts[count++] = timeText;
   }
-  if (count < 3)
+  if (count < 3 || !std::all_of(std::begin(parts), std::end(parts),
+                                [](auto part) { return textToNumber(part).ok(); }))
     return false;
-  for (const std::string& part : parts) {
-    if (!textToNumber(part))
-      return false;
-  }
-  Elements& elements = m_services.elements;
-  XIAOSHI_TRY(elements.setText("Th", parts[0]));
-  XIAOSHI_TRY(elements.setText("Tm", parts[1]));
-  XIAOSHI_TRY(elements.setText("Ts", parts[2]));
+  m_fields = {std::string(parts[0]), std::string(parts[1]), std::string(parts[2])};
   m_clockRunning = true;
   m_seededAt = m_services.elapsed.now();
   m_secondsCounted = 0;
   return true;
 }
 
-Status FormTime::stepOneSecond() {
-  Elements& elements = m_services.elements;
-  // Every value is read anew from its field, after every write before it.
-  XIAOSHI_TRY(countOn(elements, "Ts"));
-  auto second = fieldValue(elements, "Ts");
-  if (!second)
-    return second.error();
-  if (*second == 60) {
-    XIAOSHI_TRY(elements.setText("Ts", "00"));
-    XIAOSHI_TRY(countOn(elements, "Tm"));
-  }
-  auto minute = fieldValue(elements, "Tm");
-  if (!minute)
-    return minute.error();
-  if (*minute == 60) {
-    XIAOSHI_TRY(elements.setText("Tm", "00"));
-    XIAOSHI_TRY(countOn(elements, "Th"));
-  }
-  auto hour = fieldValue(elements, "Th");
-  if (!hour)
-    return hour.error();
-  if (*hour == 24)
-    XIAOSHI_TRY(elements.setText("Th", "00"));
-  return {};
+Status FormTime::showDisplayLine() {
+  return m_services.elements.setCaption(
+      ElementId::DisplayLine, std::string(texts::LinePrefix) + NetDate + " " + joined(m_fields));
 }
 
-Status FormTime::showDisplayLine() {
-  const Elements& elements = m_services.elements;
-  auto hour = elements.text("Th");
-  if (!hour)
-    return hour.error();
-  auto minute = elements.text("Tm");
-  if (!minute)
-    return minute.error();
-  auto second = elements.text("Ts");
-  if (!second)
-    return second.error();
-  return m_services.elements.setCaption("Label1", std::string(LinePrefix) + NetDate + " " + *hour +
-                                                      ":" + *minute + ":" + *second);
+Status FormTime::showNote(std::string_view note) {
+  return m_services.elements.setCaption(ElementId::DisplayLine,
+                                        std::string(texts::LinePrefix) + std::string(note));
 }
 
 } // namespace xiaoshi

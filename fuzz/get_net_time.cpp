@@ -6,9 +6,9 @@
 #include <span>
 #include <string>
 
+#include "clock/regional_text.h"
 #include "fuzz/fuzz_input.h"
-#include "net/module1.h"
-#include "platform/conversions.h"
+#include "net/time_service.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/linux/iconv_codec.h"
 #include "window/form_time.h"

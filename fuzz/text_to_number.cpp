@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "clock/regional_text.h"
 #include "fuzz/fuzz_input.h"
-#include "platform/conversions.h"
 
 using namespace xiaoshi;
 

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <string>
 
-#include "clock/clock_texts.h"
+#include "clock/clock_fields.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/fake/fake_platform.h"
 #include "window/form_time.h"
@@ -36,9 +36,9 @@ std::int64_t wholeSeconds(std::chrono::milliseconds elapsed) {
 }
 
 // Steps one by one; stops at the first failing step, as the window's tick does.
-bool stepMany(ClockTexts& texts, std::int64_t seconds) {
+bool stepMany(ClockFields& texts, std::int64_t seconds) {
   for (std::int64_t i = 0; i < seconds; ++i) {
-    if (!stepClockTexts(texts))
+    if (!stepClockFields(texts))
       return false;
   }
   return true;
@@ -48,7 +48,7 @@ bool stepMany(ClockTexts& texts, std::int64_t seconds) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto parts = fuzz::splitInput(data, size, 4);
-  const ClockTexts seed{parts[0], parts[1], parts[2]};
+  const ClockFields seed{parts[0], parts[1], parts[2]};
   const std::string& controls = parts[3];
   if (controls.size() > 64)
     return 0;
@@ -61,10 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Past an hour and a bit every carry has been seen; longer runs only cost time.
   if (total > 4000)
     return 0;
-  ClockTexts stepped = seed;
+  ClockFields stepped = seed;
   const bool steppedOk = stepMany(stepped, total);
-  ClockTexts jumped = seed;
-  const bool jumpedOk = advanceClockTexts(jumped, total).ok();
+  ClockFields jumped = seed;
+  const bool jumpedOk = advanceClockFields(jumped, total).ok();
   fuzz::check(steppedOk == jumpedOk, "catch-up fails exactly when single steps do");
   if (steppedOk)
     fuzz::check(stepped == jumped, "catch-up ends where single steps end");
@@ -77,10 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        fake::FakeAnswer::text(seed.hour + ":" + seed.minute + ":" + seed.second));
   FormTime form(platform.services());
   (void)form.Form_Load();
-  fuzz::check(platform.elements.timerEnabled("Timer1"), "start-up always ends with the timer on");
+  fuzz::check(platform.elements.timerEnabled(ElementId::ClockTimer),
+              "start-up always ends with the timer on");
   const bool seeded = form.clockRunning();
-  ClockTexts expected{platform.elements.fieldText("Th"), platform.elements.fieldText("Tm"),
-                      platform.elements.fieldText("Ts")};
+  ClockFields expected = form.clockFields();
   bool expectedOk = true;
   std::chrono::milliseconds sinceSeed{0};
   std::int64_t counted = 0;
@@ -97,8 +97,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!seeded || !expectedOk)
     return 0;
   fuzz::check(form.clockRunning(), "a clock whose steps all succeed keeps running");
-  const ClockTexts shown{platform.elements.fieldText("Th"), platform.elements.fieldText("Tm"),
-                         platform.elements.fieldText("Ts")};
-  fuzz::check(shown == expected, "the window's tick counts every second once");
+  fuzz::check(form.clockFields() == expected, "the window's tick counts every second once");
   return 0;
 }

@@ -1,10 +1,7 @@
-// The window's elements, found by the names of the layout.
+// What the core asks of the window's elements: a label's caption and a timer's state.
 #pragma once
 
-#include <chrono>
-#include <string>
-#include <string_view>
-
+#include "platform/element_id.h"
 #include "platform/result.h"
 
 namespace xiaoshi {
@@ -13,16 +10,10 @@ class Elements {
 public:
   virtual ~Elements() = default;
 
-  // A text field's text; a read gives the text last set.
-  virtual Result<std::string> text(std::string_view field) const = 0;
-  virtual Status setText(std::string_view field, std::string_view text) = 0;
-
-  // A label's caption; the label shows it.
-  virtual Status setCaption(std::string_view label, std::string_view caption) = 0;
-
+  // The label shows the caption from now on.
+  virtual Status setCaption(ElementId label, std::string_view caption) = 0;
   // While a timer is on, its tick runs once per interval, also while the window is hidden.
-  virtual Status setTimerEnabled(std::string_view timer, bool enabled) = 0;
-  virtual Status setTimerInterval(std::string_view timer, std::chrono::milliseconds interval) = 0;
+  virtual Status setTimerEnabled(ElementId timer, bool enabled) = 0;
 };
 
 } // namespace xiaoshi

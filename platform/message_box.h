@@ -2,7 +2,6 @@
 #pragma once
 
 #include <optional>
-#include <string>
 #include <string_view>
 
 #include "platform/result.h"
@@ -13,10 +12,9 @@ class MessageBox {
 public:
   virtual ~MessageBox() = default;
 
-  // Modal; returns once closed. Buttons 0 is one OK button. Without a title the
-  // box carries the application's title.
-  virtual Status show(std::string_view prompt, int buttons,
-                      std::optional<std::string_view> title) = 0;
+  // Modal, with one OK button; returns once closed. Without a title the box
+  // carries the application's title.
+  virtual Status show(std::string_view prompt, std::optional<std::string_view> title) = 0;
 };
 
 } // namespace xiaoshi

@@ -19,7 +19,10 @@ enum class ErrorKind {
 
 struct Error {
   ErrorKind kind = ErrorKind::Failed;
-  std::string message; // for people; may be empty
+  // For developers: what went wrong, in the words of the part that failed.
+  std::string message;
+  // For the user: set only by the core; empty means the text of the kind.
+  std::string prompt;
 };
 
 template <class T> class [[nodiscard]] Result {
@@ -39,6 +42,8 @@ public:
   const T* operator->() const { return &value(); }
 
   const Error& error() const { return std::get<1>(m_state); }
+  // The value, moved out; what XIAOSHI_TRY gives back.
+  T releaseValue() { return std::get<0>(std::move(m_state)); }
 
 private:
   std::variant<T, Error> m_state;
@@ -53,6 +58,7 @@ public:
   bool ok() const { return m_ok; }
   explicit operator bool() const { return m_ok; }
   const Error& error() const { return m_error; }
+  void releaseValue() {}
 
 private:
   Error m_error;
@@ -62,15 +68,19 @@ private:
 using Status = Result<void>;
 
 inline Error makeError(ErrorKind kind, std::string message = {}) {
-  return Error{kind, std::move(message)};
+  return Error{kind, std::move(message), {}};
 }
 
 } // namespace xiaoshi
 
-// Ends the enclosing function with the error when an expression fails,
-// the way a runtime error ends a handler at that step.
+// Ends the enclosing function with the error when an expression fails, the
+// way a runtime error ends a handler at that step; otherwise gives the value:
+//   const std::string text = XIAOSHI_TRY(codec.ansiToText(bytes));
+// A statement expression, which GCC and Clang both offer.
 #define XIAOSHI_TRY(expr)                                                                          \
-  do {                                                                                             \
-    if (auto xiaoshi_try_result = (expr); !xiaoshi_try_result.ok())                                \
+  __extension__({                                                                                  \
+    auto xiaoshi_try_result = (expr);                                                              \
+    if (!xiaoshi_try_result.ok())                                                                  \
       return xiaoshi_try_result.error();                                                           \
-  } while (false)
+    xiaoshi_try_result.releaseValue();                                                             \
+  })

@@ -2,15 +2,21 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/result.h"
 
 namespace xiaoshi {
 
-enum class TrayMessage : std::uint32_t { Add = 0, Modify = 1, Delete = 2 };
+enum class TrayMessage : std::uint32_t { Add = 0, Delete = 2 };
 
 using TrayRecordBytes = std::array<std::uint8_t, 88>;
+
+// The tip: 64 bytes of text in the ANSI code page at the end of the record.
+inline constexpr std::size_t TrayTipOffset = 24;
+inline constexpr std::size_t TrayTipBytes = 64;
+static_assert(TrayTipOffset + TrayTipBytes == std::tuple_size_v<TrayRecordBytes>);
 
 class Tray {
 public:

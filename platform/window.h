@@ -8,7 +8,10 @@
 
 namespace xiaoshi {
 
-enum class WindowState { Normal = 0, Minimized = 1, Maximized = 2 };
+// The window's unit of length: 15 twips make one pixel (96 pixels per inch).
+inline constexpr int TwipsPerPixel = 15;
+
+enum class WindowState { Normal = 0, Minimized = 1 };
 
 class Window {
 public:

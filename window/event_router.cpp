@@ -4,8 +4,9 @@
 #include <optional>
 #include <utility>
 
-#include "window/form_time.h"
 #include "window/hit_test.h"
+#include "window/paint.h"
+#include "window/user_texts.h"
 
 namespace xiaoshi {
 
@@ -15,18 +16,16 @@ EventRouter::EventRouter(FormHandlers handlers, Elements& elements, MessageBox& 
 void EventRouter::report(const Status& status) {
   if (status)
     return;
-  const std::string& message = status.error().message;
   // A box that cannot be shown leaves nothing else to tell the user with.
-  (void)m_messageBox.show(message.empty() ? GenericFailure : std::string_view(message), 0,
-                          std::nullopt);
+  (void)m_messageBox.show(texts::promptOf(status.error()), std::nullopt);
 }
 
 float EventRouter::twipsX(const layout::Element& element, PixelPoint point) {
-  return static_cast<float>((point.x - layout::innerArea(element).x) * layout::TwipsPerPixel);
+  return static_cast<float>((point.x - layout::innerArea(element).x) * TwipsPerPixel);
 }
 
 float EventRouter::twipsY(const layout::Element& element, PixelPoint point) {
-  return static_cast<float>((point.y - layout::innerArea(element).y) * layout::TwipsPerPixel);
+  return static_cast<float>((point.y - layout::innerArea(element).y) * TwipsPerPixel);
 }
 
 void EventRouter::load() {
@@ -40,9 +39,24 @@ void EventRouter::press(int button, int shift, PixelPoint point) {
   m_buttonsDown |= button;
   if (!m_captured)
     return;
-  if (m_captured->name == "Picture1" && m_handlers.picture1MouseDown)
+  if (m_captured->id == ElementId::TitleStrip && m_handlers.picture1MouseDown)
     report(m_handlers.picture1MouseDown(button, shift, twipsX(*m_captured, point),
                                         twipsY(*m_captured, point)));
+}
+
+const FormHandlers::Plain* EventRouter::clickHandler(ElementId element) const {
+  switch (element) {
+  case ElementId::MinimiseButton:
+    return &m_handlers.image1Click;
+  case ElementId::CloseButton:
+    return &m_handlers.image2Click;
+  case ElementId::CalibrateButton:
+    return &m_handlers.image3Click;
+  case ElementId::HomePageLink:
+    return &m_handlers.label3Click;
+  default:
+    return nullptr;
+  }
 }
 
 void EventRouter::release(int button, int shift, PixelPoint point) {
@@ -52,7 +66,7 @@ void EventRouter::release(int button, int shift, PixelPoint point) {
     m_captured = nullptr;
   if (!target)
     return;
-  if (target->name == "Picture1") {
+  if (target->id == ElementId::TitleStrip) {
     if (m_handlers.picture1MouseUp)
       report(m_handlers.picture1MouseUp(button, shift, twipsX(*target, point),
                                         twipsY(*target, point)));
@@ -61,15 +75,7 @@ void EventRouter::release(int button, int shift, PixelPoint point) {
   // A click: the left button pressed and released on the same element.
   if (button != LeftButton || hitTest(point) != target)
     return;
-  const FormHandlers::Plain* handler = nullptr;
-  if (target->name == "Image1")
-    handler = &m_handlers.image1Click;
-  else if (target->name == "Image2")
-    handler = &m_handlers.image2Click;
-  else if (target->name == "Image3")
-    handler = &m_handlers.image3Click;
-  else if (target->name == "Label3")
-    handler = &m_handlers.label3Click;
+  const FormHandlers::Plain* handler = clickHandler(target->id);
   if (handler && *handler)
     report((*handler)());
 }
@@ -89,25 +95,34 @@ void EventRouter::syncHeldButtons(int otherButtonsHeld) {
     m_captured = nullptr;
 }
 
-void EventRouter::trayMessage(unsigned message) {
+void EventRouter::trayReport(unsigned message) {
   if (m_handlers.formMouseMove)
-    report(m_handlers.formMouseMove(0, 0, static_cast<float>(message * layout::TwipsPerPixel), 0));
+    report(m_handlers.formMouseMove(0, 0, static_cast<float>(message * TwipsPerPixel), 0));
 }
 
-void EventRouter::tick(std::string_view timer) {
-  if (timer == "Timer1") {
+void EventRouter::tick(ElementId timer) {
+  switch (timer) {
+  case ElementId::ClockTimer:
     // The clock reports nothing worth a box each second.
     if (m_handlers.timer1Timer)
       (void)m_handlers.timer1Timer();
-  } else if (timer == "TimerXY") {
+    break;
+  case ElementId::DragTimer:
     if (m_handlers.timerXYTimer && !m_handlers.timerXYTimer()) {
       // A drag that cannot go on ends, instead of failing every millisecond.
-      (void)m_elements.setTimerEnabled("TimerXY", false);
+      (void)m_elements.setTimerEnabled(ElementId::DragTimer, false);
     }
+    break;
+  default:
+    break;
   }
 }
 
-layout::CursorKind EventRouter::cursor(PixelPoint point) const {
+void EventRouter::paint(Canvas& canvas, const CaptionOf& captionOf) const {
+  paintWindow(canvas, captionOf);
+}
+
+CursorKind EventRouter::cursor(PixelPoint point) const {
   if (m_captured)
     return m_captured->cursor;
   return cursorAt(point);

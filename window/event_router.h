@@ -1,13 +1,12 @@
-// Turns the backend's raw mouse events and timer ticks into FormTime's handler calls.
+// Turns the host's raw mouse events, timer ticks and tray reports into FormTime's handler calls.
 #pragma once
 
 #include <functional>
-#include <string_view>
 
-#include "platform/canvas.h"
 #include "platform/elements.h"
 #include "platform/message_box.h"
 #include "platform/result.h"
+#include "platform/window_events.h"
 #include "window/layout.h"
 
 namespace xiaoshi {
@@ -34,42 +33,27 @@ struct FormHandlers {
   static FormHandlers of(FormTime& form);
 };
 
-// What the user sees when a handler ends with an error that has no message.
-inline constexpr std::string_view GenericFailure = "操作失败";
-
-class EventRouter {
+class EventRouter final : public WindowEvents {
 public:
   EventRouter(FormHandlers handlers, Elements& elements, MessageBox& messageBox);
 
   // Runs Form_Load; an error it ends with is shown like a click handler's.
   void load();
 
-  // Raw mouse events at a point in window pixels. A button is one of
-  // LeftButton, RightButton, MiddleButton; buttons is the set held down.
-  void press(int button, int shift, PixelPoint point);
-  void release(int button, int shift, PixelPoint point);
-  void move(int buttons, int shift, PixelPoint point);
-
-  // Tells the router which buttons the platform says are held besides the one
-  // now pressed; a release it never saw (taken by a box or the window manager)
-  // then no longer keeps the mouse with the element of the old press.
-  void syncHeldButtons(int otherButtonsHeld);
-
-  // A report of the notification-area icon: the number of the mouse message
-  // that happened over it, delivered as a mouse move with X = 15 x the number.
-  void trayMessage(unsigned message);
-
-  // A tick of the named timer.
-  void tick(std::string_view timer);
-
-  // The cursor to show over a point.
-  layout::CursorKind cursor(PixelPoint point) const;
-
-  // Whether a press on the title strip is still held.
-  bool stripPressed() const { return m_captured && m_captured->name == "Picture1"; }
+  void press(int button, int shift, PixelPoint point) override;
+  void release(int button, int shift, PixelPoint point) override;
+  void move(int buttons, int shift, PixelPoint point) override;
+  void syncHeldButtons(int otherButtonsHeld) override;
+  // Delivered as a mouse move over the window with X = 15 x the message number.
+  void trayReport(unsigned message) override;
+  void tick(ElementId timer) override;
+  void paint(Canvas& canvas, const CaptionOf& captionOf) const override;
+  CursorKind cursor(PixelPoint point) const override;
 
 private:
   void report(const Status& status);
+  // The click handler of an element, if it has one.
+  const FormHandlers::Plain* clickHandler(ElementId element) const;
   // The point in twips from the top-left corner of the element's inner area.
   static float twipsX(const layout::Element& element, PixelPoint point);
   static float twipsY(const layout::Element& element, PixelPoint point);

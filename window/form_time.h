@@ -3,20 +3,20 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "clock/clock_fields.h"
 #include "platform/result.h"
 #include "platform/services.h"
-#include "window/tray_data.h"
+#include "platform/window_events.h"
+#include "window/tray_record.h"
 
 namespace xiaoshi {
 
-// Mouse buttons and shift state as the runtime reports them.
-enum MouseButton : int { LeftButton = 1, RightButton = 2, MiddleButton = 4 };
-
 class FormTime {
 public:
-  explicit FormTime(Services& services) : m_services(services) {}
+  explicit FormTime(Services& services);
   FormTime(const FormTime&) = delete;
   FormTime& operator=(const FormTime&) = delete;
 
@@ -39,24 +39,35 @@ public:
   Status Image2_Click();
   Status Label3_Click();
 
-  // State, read by the backends and the tests.
+  // State, read by the tests.
   const std::string& netDate() const { return NetDate; }
   std::int16_t dragX() const { return DragX; }
   std::int16_t dragY() const { return DragY; }
   const NotifyIconData& trayData() const { return TrayData; }
+  // The hidden hour, minute and second fields.
+  const ClockFields& clockFields() const { return m_fields; }
   // Whether the display clock holds a usable time and counts on.
   bool clockRunning() const { return m_clockRunning; }
 
 private:
   // Seeds the clock's fields from a time text and starts counting; false, with
   // the fields left alone, when the text does not give three numeric fields.
-  Result<bool> seedClock(const std::string& timeText);
+  bool seedClock(std::string_view timeText);
   // Brings the fields up to the seconds elapsed since the seeding; true when it
   // counted any. The tick and the calibration both count through it.
   Result<bool> countElapsedSeconds();
-  // The tick's steps 1 to 5: one second forward, with the carries.
-  Status stepOneSecond();
   Status showDisplayLine();
+  Status showNote(std::string_view note);
+  // How far into the shown second the time is now, in microseconds.
+  int intoShownSecond() const;
+
+  // The calibration's steps (clock/calibrate.cpp).
+  struct Fetched;
+  // A fetch that gives a calendar date; the time too, when the service sent one.
+  std::optional<Fetched> fetchForCalibration();
+  // A clock that got no usable time at start-up comes alive from the fetch.
+  Status startClockFrom(const Fetched& fetched);
+  Status calibrationFailed();
 
   Services& m_services;
 
@@ -68,11 +79,10 @@ private:
   // The notification-area record, filled in full by every hide.
   NotifyIconData TrayData;
 
+  ClockFields m_fields;
   // The clock counts the seconds elapsed since it was seeded, so late or
   // missed ticks are made up.
   bool m_clockRunning = false;
-  // How far into the shown second the time is now, in microseconds.
-  int intoShownSecond() const;
   std::chrono::nanoseconds m_seededAt{};
   std::int64_t m_secondsCounted = 0;
 };

@@ -6,7 +6,7 @@ namespace xiaoshi {
 namespace {
 
 const layout::Element* hitIn(const layout::Element& container, PixelPoint point) {
-  const auto list = layout::children(container.name);
+  const auto list = layout::children(container.id);
   // Windowed elements lie above every windowless one of the same container.
   for (const layout::Element* element : list) {
     if (element->windowed() && element->takesMouse() &&
@@ -34,9 +34,9 @@ const layout::Element* hitTest(PixelPoint windowPoint) {
   return hitIn(form, windowPoint);
 }
 
-layout::CursorKind cursorAt(PixelPoint windowPoint) {
+CursorKind cursorAt(PixelPoint windowPoint) {
   const layout::Element* element = hitTest(windowPoint);
-  return element ? element->cursor : layout::CursorKind::Arrow;
+  return element ? element->cursor : CursorKind::Arrow;
 }
 
 } // namespace xiaoshi

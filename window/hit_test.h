@@ -12,6 +12,6 @@ namespace xiaoshi {
 const layout::Element* hitTest(PixelPoint windowPoint);
 
 // The cursor over a point: the receiving element's own.
-layout::CursorKind cursorAt(PixelPoint windowPoint);
+CursorKind cursorAt(PixelPoint windowPoint);
 
 } // namespace xiaoshi

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+#include "window/utf8.h"
+
 namespace xiaoshi {
 
 namespace {
@@ -13,33 +15,13 @@ struct Character {
   std::size_t offset = 0;
 };
 
-// Decodes UTF-8 leniently: a stray byte stands for itself, so no caption can
-// make the layout fail.
+// A malformed byte stands for itself, so no caption can make the layout fail.
 std::vector<Character> decode(std::string_view text) {
   std::vector<Character> result;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = 1;
-    char32_t code = lead;
-    if (lead >= 0xF0 && lead < 0xF8)
-      length = 4, code = lead & 0x07;
-    else if (lead >= 0xE0)
-      length = lead < 0xF0 ? 3 : 1, code = lead < 0xF0 ? lead & 0x0F : lead;
-    else if (lead >= 0xC0)
-      length = 2, code = lead & 0x1F;
-    bool valid = i + length <= text.size();
-    for (std::size_t k = 1; valid && k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      valid = (next & 0xC0) == 0x80;
-      code = (code << 6) | (next & 0x3F);
-    }
-    if (!valid || length == 1) {
-      length = 1;
-      code = lead;
-    }
-    result.push_back({code, i});
-    i += length;
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Char c = decodeUtf8At(text, i);
+    result.push_back({c.code, i});
+    i += c.length;
   }
   return result;
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 
 namespace xiaoshi::layout {
 
@@ -10,7 +11,6 @@ namespace {
 
 // System colour indexes.
 constexpr SystemColour Desktop = 1;
-constexpr SystemColour WindowBackground = 5;
 constexpr SystemColour WindowFrame = 6;
 constexpr SystemColour MenuText = 7;
 constexpr SystemColour WindowText = 8;
@@ -23,142 +23,173 @@ constexpr int Gb2312 = 134;
 // Song face for Chinese user interfaces, small enough that "推荐" fits 25 x 17 px.
 constexpr FontSpec DefaultFont{.face = "宋体", .points = 9, .weight = 400, .charset = Gb2312};
 
-// The button frames all outline in the desktop colour; Shape4's extra 1 is its
-// shape kind (square), which changes nothing on a square box and keeps the
-// minimise picture under it visible.
-const std::array<Element, 17> Table{{
-    {.name = "FormTime",
+// The button frames all outline in the desktop colour. The list order is the
+// order of ElementId, so an element is found by its place.
+constexpr std::array<Element, ElementCount> Table{{
+    {.id = ElementId::Window,
+     .name = "FormTime",
      .kind = Kind::Form,
      .box = {0, 0, 4875, 1095},
      .font = DefaultFont,
      .caption = "澜岫时间校对器",
      .picture = ResourceId::WindowPicture,
      .icon = ResourceId::ClockIcon},
-    {.name = "Picture1",
+    {.id = ElementId::TitleStrip,
+     .name = "Picture1",
      .kind = Kind::PictureBox,
-     .container = "FormTime",
+     .container = ElementId::Window,
      .order = 0,
      .box = {0, 0, 4875, 375},
      .foreColour = WindowText,
-     .backColour = WindowBackground,
      .borderColour = WindowFrame,
      .border = BorderStyle::Single,
-     .picture = ResourceId::StripPicture,
-     .tabIndex = 4},
-    {.name = "TimerXY",
+     .picture = ResourceId::StripPicture},
+    {.id = ElementId::DragTimer,
+     .name = "TimerXY",
      .kind = Kind::Timer,
-     .container = "Picture1",
+     .container = ElementId::TitleStrip,
      .order = 0,
      .intervalMs = 1,
      .enabled = false},
-    {.name = "Label3",
+    {.id = ElementId::HomePageLink,
+     .name = "Label3",
      .kind = Kind::Label,
-     .container = "Picture1",
+     .container = ElementId::TitleStrip,
      .order = 1,
      .box = {3600, 60, 375, 255},
      .foreColour = HighlightText,
      .caption = "推荐",
-     .cursor = CursorKind::Hand,
-     .tabIndex = 6},
-    {.name = "Shape4",
+     .cursor = CursorKind::Hand},
+    {.id = ElementId::MinimiseFrameFront,
+     .name = "Shape4",
      .kind = Kind::Shape,
-     .container = "Picture1",
+     .container = ElementId::TitleStrip,
      .order = 2,
      .box = {4080, 0, 255, 255},
-     .borderColour = Desktop,
-     .shape = ShapeKind::Square},
-    {.name = "Shape3",
+     .borderColour = Desktop},
+    {.id = ElementId::CloseFrame,
+     .name = "Shape3",
      .kind = Kind::Shape,
-     .container = "Picture1",
+     .container = ElementId::TitleStrip,
      .order = 3,
      .box = {4440, 0, 255, 255},
      .borderColour = Desktop},
-    {.name = "Shape2",
+    {.id = ElementId::MinimiseFrameBack,
+     .name = "Shape2",
      .kind = Kind::Shape,
-     .container = "Picture1",
+     .container = ElementId::TitleStrip,
      .order = 4,
      .box = {4080, 0, 255, 255},
      .borderColour = Desktop},
-    {.name = "Image2",
+    {.id = ElementId::CloseButton,
+     .name = "Image2",
      .kind = Kind::Image,
-     .container = "Picture1",
+     .container = ElementId::TitleStrip,
      .order = 5,
      .box = {4440, 0, 255, 255},
      .picture = ResourceId::ClosePicture,
      .cursor = CursorKind::Hand},
-    {.name = "Image1",
+    {.id = ElementId::MinimiseButton,
+     .name = "Image1",
      .kind = Kind::Image,
-     .container = "Picture1",
+     .container = ElementId::TitleStrip,
      .order = 6,
      .box = {4080, 0, 255, 255},
      .picture = ResourceId::MinimisePicture,
      .cursor = CursorKind::Hand},
-    {.name = "Label2",
+    {.id = ElementId::TitleText,
+     .name = "Label2",
      .kind = Kind::Label,
-     .container = "Picture1",
+     .container = ElementId::TitleStrip,
      .order = 7,
      .box = {360, 60, 1335, 255},
      .foreColour = MenuText,
      .font = FontSpec{.face = "宋体-PUA", .points = 10.5, .weight = 400, .charset = Gb2312},
-     .caption = "澜岫时间校对器",
-     .tabIndex = 5},
-    {.name = "Th",
+     .caption = "澜岫时间校对器"},
+    {.id = ElementId::HourField,
+     .name = "Th",
      .kind = Kind::TextField,
-     .container = "FormTime",
+     .container = ElementId::Window,
      .order = 1,
      .box = {1560, 720, 615, 495},
      .caption = "时",
-     .tabIndex = 3,
      .visible = false},
-    {.name = "Tm",
+    {.id = ElementId::MinuteField,
+     .name = "Tm",
      .kind = Kind::TextField,
-     .container = "FormTime",
+     .container = ElementId::Window,
      .order = 2,
      .box = {2160, 720, 615, 495},
      .caption = "分",
-     .tabIndex = 2,
      .visible = false},
-    {.name = "Ts",
+    {.id = ElementId::SecondField,
+     .name = "Ts",
      .kind = Kind::TextField,
-     .container = "FormTime",
+     .container = ElementId::Window,
      .order = 3,
      .box = {2760, 720, 615, 495},
      .caption = "秒",
-     .tabIndex = 1,
      .visible = false},
-    {.name = "Timer1",
+    {.id = ElementId::ClockTimer,
+     .name = "Timer1",
      .kind = Kind::Timer,
-     .container = "FormTime",
+     .container = ElementId::Window,
      .order = 4,
      .intervalMs = 1000,
      .enabled = false},
-    {.name = "Image3",
+    {.id = ElementId::CalibrateButton,
+     .name = "Image3",
      .kind = Kind::Image,
-     .container = "FormTime",
+     .container = ElementId::Window,
      .order = 5,
      .box = {4080, 420, 600, 600},
      .picture = ResourceId::CalibratePicture,
      .cursor = CursorKind::Hand},
-    {.name = "Shape1",
+    {.id = ElementId::ClockFrame,
+     .name = "Shape1",
      .kind = Kind::Shape,
-     .container = "FormTime",
+     .container = ElementId::Window,
      .order = 6,
      .box = {0, 360, 4875, 735},
      .borderColour = WindowText},
-    {.name = "Label1",
+    {.id = ElementId::DisplayLine,
+     .name = "Label1",
      .kind = Kind::Label,
-     .container = "FormTime",
+     .container = ElementId::Window,
      .order = 7,
      .box = {480, 480, 3015, 615},
      .foreColour = WindowText,
-     .backColour = WindowBackground,
      .font = FontSpec{.face = "新宋体", .points = 12, .weight = 400, .charset = Gb2312},
-     .caption = "time",
-     .tabIndex = 0},
+     .caption = "time"},
 }};
 
-// What get() gives for a name that is not in the table: drawn nowhere, takes no mouse.
-const Element Nothing{.name = "", .kind = Kind::Timer, .visible = false};
+constexpr bool inIdOrder() {
+  for (std::size_t i = 0; i < Table.size(); ++i) {
+    if (Table[i].id != static_cast<ElementId>(i))
+      return false;
+  }
+  return true;
+}
+static_assert(inIdOrder(), "the table lists the elements in the order of ElementId");
+
+struct HostTables {
+  std::vector<TimerSpec> timers;
+  std::vector<LabelSpec> labels;
+  FormSpec form;
+};
+
+HostTables makeHostTables() {
+  HostTables tables;
+  for (const Element& element : Table) {
+    if (element.kind == Kind::Timer)
+      tables.timers.push_back({element.id, element.intervalMs, element.enabled});
+    else if (element.kind == Kind::Label)
+      tables.labels.push_back({element.id, element.caption});
+  }
+  const PixelRect client = innerArea(Table.front());
+  tables.form = {Table.front().caption, client.width, client.height, tables.timers, tables.labels};
+  return tables;
+}
 
 } // namespace
 
@@ -170,27 +201,24 @@ const Element& form() {
   return Table.front();
 }
 
-const Element* find(std::string_view name) {
-  for (const auto& element : Table) {
-    if (element.name == name)
-      return &element;
-  }
-  return nullptr;
+const Element& get(ElementId id) {
+  return Table[static_cast<std::size_t>(id)];
 }
 
-const Element& get(std::string_view name) {
-  const Element* element = find(name);
-  return element ? *element : Nothing;
+const FormSpec& formSpec() {
+  static const HostTables tables = makeHostTables();
+  return tables.form;
 }
 
-std::vector<const Element*> children(std::string_view container) {
+std::vector<const Element*> children(ElementId container) {
   std::vector<const Element*> result;
   for (const auto& element : Table) {
-    if (element.container == container && !container.empty())
+    if (element.kind != Kind::Form && element.container == container)
       result.push_back(&element);
   }
   // The table is written in list order already; keep it so even if an entry moves.
-  std::ranges::stable_sort(result, {}, &Element::order);
+  std::stable_sort(result.begin(), result.end(),
+                   [](const Element* a, const Element* b) { return a->order < b->order; });
   return result;
 }
 
@@ -206,8 +234,7 @@ PixelRect innerArea(const Element& container) {
 PixelRect boxInWindow(const Element& element) {
   if (element.kind == Kind::Form)
     return innerArea(element);
-  const Element* container = find(element.container);
-  const PixelRect origin = container ? innerArea(*container) : PixelRect{};
+  const PixelRect origin = innerArea(get(element.container));
   const PixelRect box = element.box.pixels();
   return {origin.x + box.x, origin.y + box.y, box.width, box.height};
 }

@@ -1,4 +1,4 @@
-// The window FormTime and its sixteen elements as one table, looked up by name.
+// The window FormTime and its sixteen elements as one table, looked up by role.
 #pragma once
 
 #include <optional>
@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "platform/canvas.h"
+#include "platform/element_id.h"
+#include "platform/window.h"
+#include "platform/window_events.h"
 
 namespace xiaoshi::layout {
-
-// The layout unit: 15 twips make one pixel (96 pixels per inch).
-inline constexpr int TwipsPerPixel = 15;
 
 enum class Kind {
   Form,       // the window itself
@@ -23,12 +23,7 @@ enum class Kind {
   Timer,      // invisible, no place
 };
 
-enum class CursorKind { Arrow, Hand };
-
 enum class BorderStyle { None, Single };
-
-// The frame shapes' shape setting; 1 is the square.
-enum class ShapeKind { Rectangle = 0, Square = 1 };
 
 struct TwipBox {
   int left = 0;
@@ -36,7 +31,7 @@ struct TwipBox {
   int width = 0;
   int height = 0;
 
-  PixelRect pixels() const {
+  constexpr PixelRect pixels() const {
     return {left / TwipsPerPixel, top / TwipsPerPixel, width / TwipsPerPixel,
             height / TwipsPerPixel};
   }
@@ -46,19 +41,19 @@ struct TwipBox {
 inline constexpr SystemColour NoColour = 0;
 
 struct Element {
+  ElementId id = ElementId::Window;
+  // The element's name in the window's design.
   std::string_view name{};
   Kind kind = Kind::Label;
-  // The element whose list holds this one; empty for the window.
-  std::string_view container{};
+  // The element whose list holds this one; the window's own is unused.
+  ElementId container = ElementId::Window;
   // Place in the container's list: 0 is the topmost.
   int order = 0;
   // From the top-left corner of the container's inner area.
   TwipBox box{};
-  SystemColour foreColour = NoColour; // text of labels
-  SystemColour backColour = NoColour;
+  SystemColour foreColour = NoColour;   // text of labels
   SystemColour borderColour = NoColour; // outline of frames, border of the picture box
   BorderStyle border = BorderStyle::None;
-  ShapeKind shape = ShapeKind::Rectangle;
   // None set: the window's font applies.
   std::optional<FontSpec> font{};
   // A label's caption, the window's caption, or a text field's text at creation.
@@ -66,17 +61,16 @@ struct Element {
   ResourceId picture = ResourceId::None;
   ResourceId icon = ResourceId::None;
   CursorKind cursor = CursorKind::Arrow;
-  int tabIndex = -1; // -1: none
   int intervalMs = 0;
   bool enabled = false; // timers
   bool visible = true;
 
-  bool windowed() const { return kind == Kind::PictureBox || kind == Kind::TextField; }
-  bool drawn() const {
+  constexpr bool windowed() const { return kind == Kind::PictureBox || kind == Kind::TextField; }
+  constexpr bool drawn() const {
     return visible && kind != Kind::Timer && kind != Kind::TextField && kind != Kind::Form;
   }
   // Labels and picture elements take the mouse; frames, timers and hidden fields do not.
-  bool takesMouse() const {
+  constexpr bool takesMouse() const {
     return visible && (kind == Kind::Label || kind == Kind::Image || kind == Kind::PictureBox);
   }
 };
@@ -84,13 +78,12 @@ struct Element {
 // The window first, then every element in list order.
 std::span<const Element> elements();
 const Element& form();
-// Null when no element has that name.
-const Element* find(std::string_view name);
-// Like find, for names the program itself uses; a wrong name is a programming error.
-const Element& get(std::string_view name);
+const Element& get(ElementId id);
+// The window as a host creates it.
+const FormSpec& formSpec();
 
 // The container's list, topmost first.
-std::vector<const Element*> children(std::string_view container);
+std::vector<const Element*> children(ElementId container);
 // A container's inner area in window pixels: the client area, or a picture
 // box inside its border.
 PixelRect innerArea(const Element& container);

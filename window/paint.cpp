@@ -26,11 +26,11 @@ void paintContainer(Canvas& canvas, const layout::Element& container, const Capt
   if (container.picture != ResourceId::None)
     canvas.drawPicture(container.picture, {inner.x, inner.y}, visible);
 
-  const auto list = layout::children(container.name);
+  const auto list = layout::children(container.id);
   // Windowless elements lie below the windowed ones; the bottom one is drawn first.
   for (const layout::Element* element : std::views::reverse(list)) {
     if (!element->windowed() && element->drawn())
-      paintElement(canvas, *element, captionOf(element->name), visible);
+      paintElement(canvas, *element, captionOf(element->id), visible);
   }
   for (const layout::Element* element : std::views::reverse(list)) {
     if (element->windowed() && element->drawn())
@@ -40,7 +40,7 @@ void paintContainer(Canvas& canvas, const layout::Element& container, const Capt
 
 } // namespace
 
-void paintElement(Canvas& canvas, const layout::Element& element, const std::string& caption,
+void paintElement(Canvas& canvas, const layout::Element& element, std::string_view caption,
                   const PixelRect& containerClip) {
   const PixelRect box = layout::boxInWindow(element);
   const PixelRect clip = box.intersected(containerClip);

@@ -1,17 +1,13 @@
 // The paint sequence of the whole window over the layout table.
 #pragma once
 
-#include <functional>
-#include <string>
 #include <string_view>
 
 #include "platform/canvas.h"
+#include "platform/window_events.h"
 #include "window/layout.h"
 
 namespace xiaoshi {
-
-// The caption a label shows now (Label1's changes every second).
-using CaptionOf = std::function<std::string(std::string_view label)>;
 
 // Paints the window: its picture, its windowless elements bottom first, then
 // the title strip with its border, picture and windowless elements bottom
@@ -19,7 +15,7 @@ using CaptionOf = std::function<std::string(std::string_view label)>;
 void paintWindow(Canvas& canvas, const CaptionOf& captionOf);
 
 // Paints one windowless element within the given clip (its container's inner area).
-void paintElement(Canvas& canvas, const layout::Element& element, const std::string& caption,
+void paintElement(Canvas& canvas, const layout::Element& element, std::string_view caption,
                   const PixelRect& containerClip);
 
 } // namespace xiaoshi

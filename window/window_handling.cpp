@@ -5,14 +5,12 @@
 #include <string>
 
 #include "window/form_time.h"
+#include "window/user_texts.h"
 #include "xiaoshi/settings.h"
 
 namespace xiaoshi {
 
 namespace {
-
-// The program's own pixel arithmetic assumes 96 pixels per inch.
-constexpr std::int32_t TwipsPerPixel = 15;
 
 constexpr std::uint32_t TraySize = 88;
 constexpr std::uint32_t TrayIconId = 1;
@@ -21,7 +19,8 @@ constexpr std::uint32_t TrayCallbackMessage = 512; // mouse move
 constexpr std::int32_t LeftButtonDoubleClick = 515;
 
 Error overflow() {
-  return makeError(ErrorKind::Overflow, "溢出");
+  return texts::withPrompt(makeError(ErrorKind::Overflow, "overflow"),
+                           std::string(texts::OverflowFailure));
 }
 
 // The runtime's rounding to an integer type: to nearest, halves to even, and
@@ -47,18 +46,24 @@ Result<std::int32_t> edgeTwips(std::int32_t pixels, std::int16_t grab) {
   return static_cast<std::int32_t>(difference);
 }
 
+// Hands the record to the tray and whether the platform took it. The platform
+// may write the record back; should it leave bytes that do not decode, the
+// copy keeps what it held.
+Result<bool> notifyTray(Tray& tray, const TextCodec& codec, TrayMessage message,
+                        NotifyIconData& data) {
+  TrayRecordBytes record = XIAOSHI_TRY(toAnsiRecord(data, codec));
+  const bool done = tray.notify(message, record).ok();
+  if (auto refreshed = fromAnsiRecord(record, codec); refreshed.ok())
+    data = std::move(refreshed).value();
+  return done;
+}
+
 } // namespace
 
 Status FormTime::Picture1_MouseDown(int /*button*/, int /*shift*/, float x, float y) {
-  XIAOSHI_TRY(m_services.elements.setTimerEnabled("TimerXY", true));
-  auto grabX = roundToInteger<std::int16_t>(x);
-  if (!grabX)
-    return grabX.error();
-  DragX = *grabX;
-  auto grabY = roundToInteger<std::int16_t>(y);
-  if (!grabY)
-    return grabY.error();
-  DragY = *grabY;
+  XIAOSHI_TRY(m_services.elements.setTimerEnabled(ElementId::DragTimer, true));
+  DragX = XIAOSHI_TRY(roundToInteger<std::int16_t>(x));
+  DragY = XIAOSHI_TRY(roundToInteger<std::int16_t>(y));
   return {};
 }
 
@@ -68,19 +73,15 @@ Status FormTime::TimerXY_Timer() {
   if (auto position = m_services.pointer.position(); position.ok())
     point = *position;
 
-  auto left = edgeTwips(point.x, DragX);
-  if (!left)
-    return left.error();
-  XIAOSHI_TRY(m_services.window.setLeft(static_cast<float>(*left)));
-  auto top = edgeTwips(point.y, DragY);
-  if (!top)
-    return top.error();
-  XIAOSHI_TRY(m_services.window.setTop(static_cast<float>(*top)));
+  const std::int32_t left = XIAOSHI_TRY(edgeTwips(point.x, DragX));
+  XIAOSHI_TRY(m_services.window.setLeft(static_cast<float>(left)));
+  const std::int32_t top = XIAOSHI_TRY(edgeTwips(point.y, DragY));
+  XIAOSHI_TRY(m_services.window.setTop(static_cast<float>(top)));
   return {};
 }
 
 Status FormTime::Picture1_MouseUp(int /*button*/, int /*shift*/, float /*x*/, float /*y*/) {
-  return m_services.elements.setTimerEnabled("TimerXY", false);
+  return m_services.elements.setTimerEnabled(ElementId::DragTimer, false);
 }
 
 Status FormTime::Image1_Click() {
@@ -94,38 +95,24 @@ Status FormTime::Image1_Click() {
 
   // Hiding without an icon would leave a window nobody can reach, so where no
   // icon can be put up the window goes to the taskbar instead, which restores it.
-  bool iconAdded = false;
-  if (m_services.tray.available()) {
-    auto record = toAnsiRecord(TrayData, m_services.codec);
-    if (!record)
-      return record.error();
-    iconAdded = m_services.tray.notify(TrayMessage::Add, *record).ok();
-    // The platform may write the record back. Should it leave bytes that do
-    // not decode, the copy keeps what the hide filled in.
-    if (auto refreshed = fromAnsiRecord(*record, m_services.codec); refreshed.ok())
-      TrayData = std::move(refreshed).value();
-  }
+  const bool iconAdded =
+      m_services.tray.available() &&
+      XIAOSHI_TRY(notifyTray(m_services.tray, m_services.codec, TrayMessage::Add, TrayData));
   if (!iconAdded)
     return m_services.window.setState(WindowState::Minimized);
   return m_services.window.hide();
 }
 
 Status FormTime::Form_MouseMove(int /*button*/, int /*shift*/, float x, float /*y*/) {
-  auto message = roundToInteger<std::int32_t>(x / static_cast<float>(TwipsPerPixel));
-  if (!message)
-    return message.error();
-  if (*message != LeftButtonDoubleClick)
+  const auto message =
+      XIAOSHI_TRY(roundToInteger<std::int32_t>(x / static_cast<float>(TwipsPerPixel)));
+  if (message != LeftButtonDoubleClick)
     return {};
 
   XIAOSHI_TRY(m_services.window.setState(WindowState::Normal));
   XIAOSHI_TRY(m_services.window.show());
   // The removal's result is not examined: on a shown window there is no icon.
-  auto record = toAnsiRecord(TrayData, m_services.codec);
-  if (!record)
-    return record.error();
-  (void)m_services.tray.notify(TrayMessage::Delete, *record);
-  if (auto refreshed = fromAnsiRecord(*record, m_services.codec); refreshed.ok())
-    TrayData = std::move(refreshed).value();
+  XIAOSHI_TRY(notifyTray(m_services.tray, m_services.codec, TrayMessage::Delete, TrayData));
   return {};
 }
 
@@ -136,8 +123,7 @@ Status FormTime::Image2_Click() {
 
 Status FormTime::Label3_Click() {
   if (auto opened = m_services.process.openInBrowser(settings::HomePageAddress); !opened)
-    return makeError(opened.error().kind,
-                     std::string("无法打开浏览器，请手动访问 ") + settings::HomePageAddress);
+    return texts::withPrompt(opened.error(), texts::noBrowser(settings::HomePageAddress));
   return {};
 }
 

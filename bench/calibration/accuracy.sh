@@ -158,11 +158,8 @@ started+=($!)
 service_up() { (echo >"/dev/tcp/127.0.0.1/$port") 2>/dev/null; }
 wait_for 20 service_up || die "the time service did not start on port $port"
 
-Xvfb -displayfd 3 -br -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" \
-  2>"$work/xvfb.log" &
-started+=($!)
-wait_for 20 test -s "$work/display" || die "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
+fail() { die "$@"; }
+start_xvfb -br
 dbus-daemon --session --nofork --print-address=3 3>"$work/session-bus" >/dev/null 2>&1 &
 started+=($!)
 wait_for 10 test -s "$work/session-bus" || die "the session bus did not start"

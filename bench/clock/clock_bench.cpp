@@ -6,11 +6,12 @@
 #include <chrono>
 #include <string>
 
-#include "clock/clock_texts.h"
-#include "platform/conversions.h"
+#include "clock/clock_fields.h"
+#include "clock/regional_text.h"
 #include "platform/fake/fake_platform.h"
-#include "platform/qt/qt_services.h"
+#include "platform/qt/elements.h"
 #include "window/form_time.h"
+#include "window/layout.h"
 #include "xiaoshi/settings.h"
 
 namespace {
@@ -31,7 +32,7 @@ struct Clock {
   }
 
   fake::FakePlatform fakes;
-  qt::QtElements elements;
+  qt::QtElements elements{layout::formSpec()};
   Services services{elements,    fakes.window,  fakes.messageBox, fakes.systemClock, fakes.http,
                     fakes.codec, fakes.elapsed, fakes.tray,       fakes.pointer,     fakes.process};
   FormTime form{services};
@@ -68,9 +69,9 @@ void CatchUpWeekFractionalSecond(benchmark::State& state) {
 // What the catch-up saves: a week stepped one second at a time on copies.
 void WeekOneStepAtATime(benchmark::State& state) {
   for (auto _ : state) {
-    ClockTexts texts{"12", "34", "56"};
+    ClockFields texts{"12", "34", "56"};
     for (int i = 0; i < 604800; ++i)
-      benchmark::DoNotOptimize(stepClockTexts(texts));
+      benchmark::DoNotOptimize(stepClockFields(texts));
     benchmark::DoNotOptimize(texts);
   }
 }

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/qt/qt_paint.h"
+#include "platform/qt/canvas.h"
+#include "platform/qt/resources.h"
 #include "window/hit_test.h"
 #include "window/label_layout.h"
 #include "window/layout.h"
@@ -18,7 +19,7 @@
 namespace xiaoshi {
 namespace {
 
-const std::string DisplayLine = "北京时间：2026-12-18 23:59:59";
+constexpr std::string_view DisplayCaption = "北京时间：2026-12-18 23:59:59";
 
 // The display face is monospaced: a Chinese character is twice as wide as an ASCII one.
 int fixedWidth(std::string_view text) {
@@ -48,25 +49,25 @@ ImageCanvas& imageCanvas() {
 }
 
 void BM_LabelLayoutFixedWidth(benchmark::State& state) {
-  const PixelRect box = layout::boxInWindow(layout::get("Label1"));
+  const PixelRect box = layout::boxInWindow(layout::get(ElementId::DisplayLine));
   const MeasureText measure = fixedWidth;
   for (auto _ : state) {
-    auto lines = layoutLabel(DisplayLine, box.width, box.height, 16, measure);
+    auto lines = layoutLabel(DisplayCaption, box.width, box.height, 16, measure);
     benchmark::DoNotOptimize(lines);
   }
 }
 BENCHMARK(BM_LabelLayoutFixedWidth);
 
-// What a repaint of Label1 costs in the program: Qt measures every candidate line.
+// What a repaint of the display line costs in the program: Qt measures every candidate line.
 void BM_LabelLayoutQtFont(benchmark::State& state) {
   Canvas& canvas = imageCanvas().canvas;
-  const layout::Element& label = layout::get("Label1");
+  const layout::Element& label = layout::get(ElementId::DisplayLine);
   const FontSpec& font = layout::fontOf(label);
   const PixelRect box = layout::boxInWindow(label);
   const int lineHeight = canvas.lineHeight(font);
   const MeasureText measure = [&](std::string_view text) { return canvas.measureText(font, text); };
   for (auto _ : state) {
-    auto lines = layoutLabel(DisplayLine, box.width, box.height, lineHeight, measure);
+    auto lines = layoutLabel(DisplayCaption, box.width, box.height, lineHeight, measure);
     benchmark::DoNotOptimize(lines);
   }
 }
@@ -75,10 +76,8 @@ BENCHMARK(BM_LabelLayoutQtFont);
 // The whole window painted into an image, as after an expose.
 void BM_PaintWindow(benchmark::State& state) {
   Canvas& canvas = imageCanvas().canvas;
-  const CaptionOf captionOf = [](std::string_view name) {
-    if (name == "Label1")
-      return DisplayLine;
-    return std::string(layout::get(name).caption);
+  const CaptionOf captionOf = [](ElementId label) {
+    return label == ElementId::DisplayLine ? DisplayCaption : layout::get(label).caption;
   };
   for (auto _ : state) {
     paintWindow(canvas, captionOf);

@@ -4,18 +4,15 @@
 
 #include "platform/linux/iconv_codec.h"
 #include "window/form_time.h"
-#include "window/tray_data.h"
+#include "window/tray_record.h"
 
 namespace xiaoshi {
 namespace {
 
 // A platform that does nothing, so only the handler's own work is measured.
 struct QuietElements final : Elements {
-  Result<std::string> text(std::string_view) const override { return std::string(); }
-  Status setText(std::string_view, std::string_view) override { return {}; }
-  Status setCaption(std::string_view, std::string_view) override { return {}; }
-  Status setTimerEnabled(std::string_view, bool) override { return {}; }
-  Status setTimerInterval(std::string_view, std::chrono::milliseconds) override { return {}; }
+  Status setCaption(ElementId, std::string_view) override { return {}; }
+  Status setTimerEnabled(ElementId, bool) override { return {}; }
 };
 
 struct QuietWindow final : Window {
@@ -38,7 +35,7 @@ struct QuietWindow final : Window {
 };
 
 struct QuietMessageBox final : MessageBox {
-  Status show(std::string_view, int, std::optional<std::string_view>) override { return {}; }
+  Status show(std::string_view, std::optional<std::string_view>) override { return {}; }
 };
 struct QuietClock final : SystemClock {
   Status setLocalDateTime(const DateTime&) override { return {}; }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "net/module1.h"
+#include "net/time_service.h"
 #include "platform/curl/curl_http.h"
 #include "platform/linux/iconv_codec.h"
 #include "tests/net/loopback_server.h"

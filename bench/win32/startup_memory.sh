@@ -2,7 +2,7 @@
 # Start-up and peak memory of the Windows program under Wine beside the Qt program, in one run.
 #
 #   bench/win32/startup_memory.sh QT_PROGRAM WIN32_PROGRAM [RUNS]
-#   e.g. bench/win32/startup_memory.sh build/release/app/xiaoshi build/win32/platform/win32/xiaoshi.exe 5
+#   e.g. bench/win32/startup_memory.sh build/release/app/xiaoshi build/win32/app/win32/xiaoshi.exe 5
 #
 # Each run starts a private Xvfb and the local time service (on the port of the builds'
 # TimeServiceBase, default http://127.0.0.1:8053, in a network namespace of its own where it
@@ -54,7 +54,7 @@ unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$work/run
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 "$top/tools/time-service" start --dir "$work/service" --port "$port" >/dev/null
-"$top/tests/win32/wine-run" --prepare
+"$top/tests/platform/win32/wine-run" --prepare
 
 window_of() {
   timeout 5 xdotool search --onlyvisible --name '^澜岫时间校对器$' 2>/dev/null | head -n1 || true
@@ -84,7 +84,7 @@ one() {
   if [ "$kind" = qt ]; then
     "$qt" >/dev/null 2>&1 &
   else
-    XIAOSHI_WINE_KEEP=0 "$top/tests/win32/wine-run" "$win" >/dev/null 2>&1 &
+    XIAOSHI_WINE_KEEP=0 "$top/tests/platform/win32/wine-run" "$win" >/dev/null 2>&1 &
   fi
   pid=$!
   window=''

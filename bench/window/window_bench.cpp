@@ -6,8 +6,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "platform/qt/qt_paint.h"
-#include "platform/qt/qt_services.h"
+#include "platform/fake/fake_platform.h"
+#include "platform/qt/canvas.h"
+#include "platform/qt/elements.h"
+#include "platform/qt/form_widget.h"
+#include "platform/qt/resources.h"
 #include "window/event_router.h"
 #include "window/hit_test.h"
 #include "window/label_layout.h"
@@ -31,16 +34,19 @@ public:
                 const PixelRect&) override {}
 };
 
-std::string caption(std::string_view label) {
-  return label == "Label1" ? std::string("北京时间：2026-12-18 12:34:56")
-                           : std::string(layout::get(label).caption);
+std::string_view caption(ElementId label) {
+  return label == ElementId::DisplayLine ? std::string_view("北京时间：2026-12-18 12:34:56")
+                                         : layout::get(label).caption;
 }
 
 void fullRepaint(benchmark::State& state) {
   qt::Resources resources;
-  qt::QtElements elements;
-  qt::FormWidget widget(resources, elements);
-  (void)elements.setCaption("Label1", "北京时间：2026-12-18 12:34:56");
+  qt::QtElements elements(layout::formSpec());
+  qt::FormWidget widget(layout::formSpec(), resources, elements);
+  fake::FakePlatform platform;
+  EventRouter router(FormHandlers{}, elements, platform.messageBox);
+  widget.setEvents(&router);
+  (void)elements.setCaption(ElementId::DisplayLine, "北京时间：2026-12-18 12:34:56");
   QImage image(widget.size(), QImage::Format_RGB32);
   for (auto _ : state) {
     widget.render(&image);
@@ -62,7 +68,7 @@ void displayLineBreaking(benchmark::State& state) {
   QPainter painter(&image);
   QPalette palette;
   qt::PainterCanvas canvas(painter, resources, palette);
-  const FontSpec& font = layout::fontOf(layout::get("Label1"));
+  const FontSpec& font = layout::fontOf(layout::get(ElementId::DisplayLine));
   for (auto _ : state) {
     auto lines = layoutLabel("北京时间：2026-12-18 12:34:56", 201, 41, canvas.lineHeight(font),
                              [&](std::string_view t) { return canvas.measureText(font, t); });

@@ -34,7 +34,9 @@ Status CallLog::record(std::string_view operation, std::string_view detail) {
   return {};
 }
 
-void CallLog::failOn(std::string what, Error error) { m_failures[std::move(what)] = std::move(error); }
+void CallLog::failOn(std::string what, Error error) {
+  m_failures[std::move(what)] = std::move(error);
+}
 
 std::vector<std::string> CallLog::callsOf(std::string_view operation) const {
   std::vector<std::string> result;
@@ -47,78 +49,39 @@ std::vector<std::string> CallLog::callsOf(std::string_view operation) const {
 }
 
 FakeElements::FakeElements(CallLog& log) : m_log(log) {
-  // The elements as the window creates them.
-  m_texts = {{"Th", "时"}, {"Tm", "分"}, {"Ts", "秒"}};
-  m_captions = {{"Label1", "time"}, {"Label2", "澜岫时间校对器"}, {"Label3", "推荐"}};
-  m_timerOn = {{"Timer1", false}, {"TimerXY", false}};
-  m_timerInterval = {{"Timer1", std::chrono::milliseconds(1000)},
-                     {"TimerXY", std::chrono::milliseconds(1)}};
+  // The labels and timers as the window creates them.
+  m_captions = {{ElementId::DisplayLine, "time"},
+                {ElementId::TitleText, "澜岫时间校对器"},
+                {ElementId::HomePageLink, "推荐"}};
+  m_timerOn = {{ElementId::ClockTimer, false}, {ElementId::DragTimer, false}};
 }
 
-Result<std::string> FakeElements::text(std::string_view field) const {
-  // Reads are recorded too, so a test sees the order of reads and writes.
-  if (auto status = const_cast<CallLog&>(m_log).record("text", field); !status)
-    return status.error();
-  auto it = m_texts.find(field);
-  if (it == m_texts.end())
-    return makeError(ErrorKind::Failed, "no field " + std::string(field));
-  return it->second;
-}
-
-Status FakeElements::setText(std::string_view field, std::string_view text) {
-  XIAOSHI_TRY(m_log.record("setText", line(field, text)));
-  auto it = m_texts.find(field);
-  if (it == m_texts.end())
-    return makeError(ErrorKind::Failed, "no field " + std::string(field));
-  it->second = text;
-  return {};
-}
-
-Status FakeElements::setCaption(std::string_view label, std::string_view caption) {
-  XIAOSHI_TRY(m_log.record("setCaption", line(label, caption)));
+Status FakeElements::setCaption(ElementId label, std::string_view caption) {
+  XIAOSHI_TRY(m_log.record("setCaption", line(roleName(label), caption)));
   auto it = m_captions.find(label);
   if (it == m_captions.end())
-    return makeError(ErrorKind::Failed, "no label " + std::string(label));
+    return makeError(ErrorKind::Failed, "no label " + std::string(roleName(label)));
   it->second = caption;
   return {};
 }
 
-Status FakeElements::setTimerEnabled(std::string_view timer, bool enabled) {
-  XIAOSHI_TRY(m_log.record("setTimerEnabled", line(timer, enabled ? "on" : "off")));
+Status FakeElements::setTimerEnabled(ElementId timer, bool enabled) {
+  XIAOSHI_TRY(m_log.record("setTimerEnabled", line(roleName(timer), enabled ? "on" : "off")));
   auto it = m_timerOn.find(timer);
   if (it == m_timerOn.end())
-    return makeError(ErrorKind::Failed, "no timer " + std::string(timer));
+    return makeError(ErrorKind::Failed, "no timer " + std::string(roleName(timer)));
   it->second = enabled;
   return {};
 }
 
-Status FakeElements::setTimerInterval(std::string_view timer, std::chrono::milliseconds interval) {
-  XIAOSHI_TRY(m_log.record("setTimerInterval", line(timer, std::to_string(interval.count()))));
-  auto it = m_timerInterval.find(timer);
-  if (it == m_timerInterval.end())
-    return makeError(ErrorKind::Failed, "no timer " + std::string(timer));
-  it->second = interval;
-  return {};
-}
-
-std::string FakeElements::fieldText(std::string_view field) const {
-  auto it = m_texts.find(field);
-  return it == m_texts.end() ? std::string() : it->second;
-}
-
-std::string FakeElements::caption(std::string_view label) const {
+std::string FakeElements::caption(ElementId label) const {
   auto it = m_captions.find(label);
   return it == m_captions.end() ? std::string() : it->second;
 }
 
-bool FakeElements::timerEnabled(std::string_view timer) const {
+bool FakeElements::timerEnabled(ElementId timer) const {
   auto it = m_timerOn.find(timer);
   return it != m_timerOn.end() && it->second;
-}
-
-std::chrono::milliseconds FakeElements::timerInterval(std::string_view timer) const {
-  auto it = m_timerInterval.find(timer);
-  return it == m_timerInterval.end() ? std::chrono::milliseconds(0) : it->second;
 }
 
 Status FakeWindow::setLeft(float twips) {
@@ -151,10 +114,9 @@ Status FakeWindow::hide() {
   return {};
 }
 
-Status FakeMessageBox::show(std::string_view prompt, int buttons,
-                            std::optional<std::string_view> title) {
+Status FakeMessageBox::show(std::string_view prompt, std::optional<std::string_view> title) {
   XIAOSHI_TRY(m_log.record("messageBox", prompt));
-  shown.push_back({std::string(prompt), buttons,
+  shown.push_back({std::string(prompt),
                    title ? std::optional<std::string>(std::string(*title)) : std::nullopt});
   return {};
 }
@@ -232,7 +194,9 @@ Result<std::string> FakeCodec::ansiToText(std::span<const std::uint8_t> bytes) c
   return std::string(bytes.begin(), bytes.end());
 }
 
-Result<std::string> FakeCodec::textToAnsi(std::string_view text) const { return std::string(text); }
+Result<std::string> FakeCodec::textToAnsi(std::string_view text) const {
+  return std::string(text);
+}
 
 Status FakeTray::notify(TrayMessage message, TrayRecordBytes& record) {
   XIAOSHI_TRY(m_log.record("trayNotify", std::to_string(static_cast<std::uint32_t>(message))));
@@ -247,8 +211,7 @@ Status FakeTray::notify(TrayMessage message, TrayRecordBytes& record) {
 }
 
 Result<ScreenPoint> FakePointer::position() const {
-  if (auto status = const_cast<CallLog&>(m_log).record("pointerPosition"); !status)
-    return status.error();
+  XIAOSHI_TRY(const_cast<CallLog&>(m_log).record("pointerPosition"));
   return at;
 }
 
@@ -262,7 +225,7 @@ void FakeProcess::endProcess() {
 }
 
 FakePlatform::FakePlatform()
-    : m_services{elements, window, messageBox, systemClock, http, codec, elapsed, tray, pointer,
-                 process} {}
+    : m_services{elements, window,  messageBox, systemClock, http,
+                 codec,    elapsed, tray,       pointer,     process} {}
 
 } // namespace xiaoshi::fake

@@ -38,24 +38,17 @@ class FakeElements final : public Elements {
 public:
   explicit FakeElements(CallLog& log);
 
-  Result<std::string> text(std::string_view field) const override;
-  Status setText(std::string_view field, std::string_view text) override;
-  Status setCaption(std::string_view label, std::string_view caption) override;
-  Status setTimerEnabled(std::string_view timer, bool enabled) override;
-  Status setTimerInterval(std::string_view timer, std::chrono::milliseconds interval) override;
+  Status setCaption(ElementId label, std::string_view caption) override;
+  Status setTimerEnabled(ElementId timer, bool enabled) override;
 
   // What the elements hold now, without recording a call.
-  std::string fieldText(std::string_view field) const;
-  std::string caption(std::string_view label) const;
-  bool timerEnabled(std::string_view timer) const;
-  std::chrono::milliseconds timerInterval(std::string_view timer) const;
+  std::string caption(ElementId label) const;
+  bool timerEnabled(ElementId timer) const;
 
 private:
   CallLog& m_log;
-  std::map<std::string, std::string, std::less<>> m_texts;
-  std::map<std::string, std::string, std::less<>> m_captions;
-  std::map<std::string, bool, std::less<>> m_timerOn;
-  std::map<std::string, std::chrono::milliseconds, std::less<>> m_timerInterval;
+  std::map<ElementId, std::string> m_captions;
+  std::map<ElementId, bool> m_timerOn;
 };
 
 class FakeWindow final : public Window {
@@ -83,14 +76,13 @@ private:
 
 struct ShownBox {
   std::string prompt;
-  int buttons = 0;
   std::optional<std::string> title;
 };
 
 class FakeMessageBox final : public MessageBox {
 public:
   explicit FakeMessageBox(CallLog& log) : m_log(log) {}
-  Status show(std::string_view prompt, int buttons, std::optional<std::string_view> title) override;
+  Status show(std::string_view prompt, std::optional<std::string_view> title) override;
 
   std::vector<ShownBox> shown;
 

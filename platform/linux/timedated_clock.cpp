@@ -35,6 +35,7 @@ std::optional<std::int64_t> offsetAt(std::int64_t utcSeconds) {
   return static_cast<std::int64_t>(local.tm_gmtoff);
 }
 
+// The kind of a refusal by its D-Bus error name; the name itself is the developer's text.
 Error refusal(const QString& name) {
   static const QStringList denied = {
       QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
@@ -54,15 +55,16 @@ Error refusal(const QString& name) {
       QStringLiteral("org.freedesktop.DBus.Error.UnknownInterface"),
       QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
   };
+  const std::string text = "timedated refused SetTime: " + name.toStdString();
   if (denied.contains(name) || name.endsWith(QStringLiteral(".PermissionDenied")))
-    return makeError(ErrorKind::Denied, "没有设置系统时间的权限");
+    return makeError(ErrorKind::Denied, text);
   if (name == QStringLiteral("org.freedesktop.timedate1.AutomaticTimeSyncEnabled"))
-    return makeError(ErrorKind::Busy, "自动时间同步已开启，请先关闭（timedatectl set-ntp false）");
+    return makeError(ErrorKind::Busy, text);
   // A service that cannot be started is as good as absent.
   if (unavailable.contains(name) ||
       name.startsWith(QStringLiteral("org.freedesktop.DBus.Error.Spawn.")))
-    return makeError(ErrorKind::Unavailable, "系统时间服务不可用");
-  return makeError(ErrorKind::Failed, "设置系统时间失败");
+    return makeError(ErrorKind::Unavailable, text);
+  return makeError(ErrorKind::Failed, text);
 }
 
 } // namespace
@@ -95,7 +97,7 @@ std::optional<std::int64_t> localToUtcMicroseconds(const DateTime& when) {
 Status TimedatedClock::setLocalDateTime(const DateTime& when) {
   const auto usec = localToUtcMicroseconds(when);
   if (!usec)
-    return makeError(ErrorKind::Failed, "无法换算该本地时间");
+    return makeError(ErrorKind::Failed, "the local time has no instant in this time zone");
   // A connection of its own for each call: the shared one never comes back
   // once the bus daemon has restarted, and a calibration is rare.
   const QString name = QStringLiteral("xiaoshi-timedated");
@@ -118,7 +120,7 @@ Status TimedatedClock::setLocalDateTime(const DateTime& when) {
   if (reply.type() == QDBusMessage::ReplyMessage)
     return {};
   if (reply.type() != QDBusMessage::ErrorMessage)
-    return makeError(ErrorKind::Unavailable, "系统时间服务不可用");
+    return makeError(ErrorKind::Unavailable, "no answer from timedated on the system bus");
   return refusal(reply.errorName());
 }
 

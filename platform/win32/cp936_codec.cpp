@@ -14,13 +14,18 @@ Error mismatch(const char* what) {
   return makeError(ErrorKind::TypeMismatch, what);
 }
 
+// The system's converters count in int.
+Result<int> convertibleLength(std::size_t size) {
+  if (size > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+    return makeError(ErrorKind::Overflow, "text too long");
+  return static_cast<int>(size);
+}
+
 // Bytes in a code page to UTF-16; MB_ERR_INVALID_CHARS so nothing is replaced by a guess.
 Result<std::wstring> decode(unsigned codePage, std::string_view bytes, const char* what) {
   if (bytes.empty())
     return std::wstring();
-  if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
-    return makeError(ErrorKind::Overflow, "text too long");
-  const int inLength = static_cast<int>(bytes.size());
+  const int inLength = XIAOSHI_TRY(convertibleLength(bytes.size()));
   const int length =
       MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), inLength, nullptr, 0);
   if (length <= 0)
@@ -37,9 +42,7 @@ Result<std::wstring> decode(unsigned codePage, std::string_view bytes, const cha
 Result<std::string> encode(unsigned codePage, std::wstring_view wide, const char* what) {
   if (wide.empty())
     return std::string();
-  if (wide.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
-    return makeError(ErrorKind::Overflow, "text too long");
-  const int inLength = static_cast<int>(wide.size());
+  const int inLength = XIAOSHI_TRY(convertibleLength(wide.size()));
   const bool utf8 = codePage == CP_UTF8;
   const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
   BOOL usedDefault = FALSE;

@@ -10,10 +10,10 @@ namespace {
 
 Status refusal(DWORD code) {
   if (code == ERROR_PRIVILEGE_NOT_HELD || code == ERROR_ACCESS_DENIED)
-    return makeError(ErrorKind::Denied, "没有设置系统时间的权限");
+    return makeError(ErrorKind::Denied, "no right to set the system time");
   if (code == ERROR_INVALID_PARAMETER)
-    return makeError(ErrorKind::Overflow, "时间超出系统时钟的范围");
-  return makeError(ErrorKind::Failed, "设置系统时间失败（错误 " + std::to_string(code) + "）");
+    return makeError(ErrorKind::Overflow, "time outside the system clock's range");
+  return makeError(ErrorKind::Failed, "SetLocalTime failed with error " + std::to_string(code));
 }
 
 } // namespace
@@ -52,7 +52,7 @@ bool toSystemTime(const DateTime& when, SYSTEMTIME& out) {
 Status LocalTimeClock::setLocalDateTime(const DateTime& when) {
   SYSTEMTIME local;
   if (!toSystemTime(when, local))
-    return makeError(ErrorKind::Overflow, "时间超出系统时钟的范围");
+    return makeError(ErrorKind::Overflow, "time outside the system clock's range");
   for (int call = 0; call < 2; ++call) {
     SetLastError(ERROR_SUCCESS);
     if (!m_setLocalTime(&local))

@@ -13,15 +13,15 @@ Status RecordingClock::setLocalDateTime(const DateTime& when) {
   // The same range check as the real clock, so the test build refuses what it would.
   SYSTEMTIME checked;
   if (!toSystemTime(when, checked))
-    return makeError(ErrorKind::Overflow, "时间超出系统时钟的范围");
+    return makeError(ErrorKind::Overflow, "time outside the system clock's range");
   wchar_t path[MAX_PATH] = {};
   const DWORD length = GetEnvironmentVariableW(L"XIAOSHI_CLOCK_RECORD", path, MAX_PATH);
   if (length == 0 || length >= MAX_PATH)
-    return makeError(ErrorKind::Unavailable, "未设置记录文件");
+    return makeError(ErrorKind::Unavailable, "XIAOSHI_CLOCK_RECORD is not set");
   HANDLE file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE)
-    return makeError(ErrorKind::Failed, "无法写入记录文件");
+    return makeError(ErrorKind::Failed, "cannot write the clock record");
   char line[64];
   const int size = std::snprintf(line, sizeof line, "%04d-%02d-%02d %02d:%02d:%02d\n", when.year,
                                  when.month, when.day, when.hour, when.minute, when.second);
@@ -29,7 +29,7 @@ Status RecordingClock::setLocalDateTime(const DateTime& when) {
   const BOOL ok = WriteFile(file, line, static_cast<DWORD>(size), &written, nullptr);
   CloseHandle(file);
   if (!ok || written != static_cast<DWORD>(size))
-    return makeError(ErrorKind::Failed, "无法写入记录文件");
+    return makeError(ErrorKind::Failed, "cannot write the clock record");
   return {};
 }
 

@@ -61,10 +61,10 @@ protected:
 
   // The three fields joined as the display shows them.
   std::string clock() const {
-    return platform.elements.fieldText("Th") + ":" + platform.elements.fieldText("Tm") + ":" +
-           platform.elements.fieldText("Ts");
+    return form.clockFields().hour + ":" + form.clockFields().minute + ":" +
+           form.clockFields().second;
   }
-  std::string line() const { return platform.elements.caption("Label1"); }
+  std::string line() const { return platform.elements.caption(ElementId::DisplayLine); }
 
   fake::FakePlatform platform;
   FormTime form{platform.services()};

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "clock/clock_texts.h"
+#include "clock/clock_fields.h"
 #include "clock_fixture.h"
 
 namespace xiaoshi::test {
@@ -17,7 +17,7 @@ struct TickCase {
   const char* name;
   const char* date;
   const char* time;
-  ClockTexts after; // hour, minute, second
+  ClockFields after; // hour, minute, second
   const char* line;
 };
 
@@ -52,9 +52,9 @@ TEST_P(TickTable, OneTickThroughTheFields) {
   const TickCase& c = GetParam();
   start(c.date, c.time);
   ASSERT_TRUE(tickAfter(1s).ok());
-  EXPECT_EQ(platform.elements.fieldText("Th"), c.after.hour);
-  EXPECT_EQ(platform.elements.fieldText("Tm"), c.after.minute);
-  EXPECT_EQ(platform.elements.fieldText("Ts"), c.after.second);
+  EXPECT_EQ(form.clockFields().hour, c.after.hour);
+  EXPECT_EQ(form.clockFields().minute, c.after.minute);
+  EXPECT_EQ(form.clockFields().second, c.after.second);
   if (c.line) {
     EXPECT_EQ(line(), c.line);
   }
@@ -67,9 +67,9 @@ TEST_P(TickTable, OneStepOnCopies) {
   const std::string time = c.time;
   const auto first = time.find(':');
   const auto second = time.find(':', first + 1);
-  ClockTexts texts{time.substr(0, first), time.substr(first + 1, second - first - 1),
-                   time.substr(second + 1)};
-  ASSERT_TRUE(stepClockTexts(texts).ok());
+  ClockFields texts{time.substr(0, first), time.substr(first + 1, second - first - 1),
+                    time.substr(second + 1)};
+  ASSERT_TRUE(stepClockFields(texts).ok());
   EXPECT_EQ(texts, c.after);
 }
 
@@ -78,18 +78,13 @@ INSTANTIATE_TEST_SUITE_P(Clock, TickTable, ::testing::ValuesIn(TickCases),
 
 using DisplayClock = ClockFixture;
 
-TEST_F(DisplayClock, EachStepReadsTheFieldAfterTheWriteBeforeIt) {
+// The fields live in the core: a tick, carries and all, tells the window only its new line.
+TEST_F(DisplayClock, ATickShowsTheCountedFieldsInOneCaption) {
   start("2026-12-18", "12:34:59");
   platform.log.clear();
   ASSERT_TRUE(tickAfter(1s).ok());
   const std::vector<std::string> expected = {
-      "text Ts",       "setText Ts 60",
-      "text Ts",       "text Ts",
-      "setText Ts 00", "text Tm",
-      "setText Tm 35", "text Tm",
-      "text Tm",       "text Th",
-      "text Th",       "text Tm",
-      "text Ts",       "setCaption Label1 北京时间：2026-12-18 12:35:00",
+      "setCaption DisplayLine 北京时间：2026-12-18 12:35:00",
   };
   EXPECT_EQ(platform.log.calls(), expected);
 }
@@ -102,7 +97,7 @@ TEST_F(DisplayClock, StartUpAsksDateTimeDateTimeAndEnablesTheTimerLast) {
       "http.open Get " + timeUrl()};
   EXPECT_EQ(platform.log.callsOf("http.open"), expected);
   ASSERT_FALSE(platform.log.calls().empty());
-  EXPECT_EQ(platform.log.calls().back(), "setTimerEnabled Timer1 on");
+  EXPECT_EQ(platform.log.calls().back(), "setTimerEnabled ClockTimer on");
   // The first line shows the both-at-once answer unchanged, blanks inside included.
   EXPECT_EQ(line(), "北京时间：2026-12-18  12:34:56");
   EXPECT_EQ(form.netDate(), "2026-12-18");
@@ -114,7 +109,7 @@ TEST_F(DisplayClock, TheFirstLineComesBeforeTheSecondPairOfRequests) {
   start("2026-12-18", "12:34:56");
   const auto& calls = platform.log.calls();
   const auto caption =
-      std::find(calls.begin(), calls.end(), "setCaption Label1 北京时间：2026-12-18 12:34:56");
+      std::find(calls.begin(), calls.end(), "setCaption DisplayLine 北京时间：2026-12-18 12:34:56");
   ASSERT_NE(caption, calls.end());
   EXPECT_EQ(std::count(calls.begin(), caption, "http.open Get " + dateUrl()), 1);
   EXPECT_EQ(std::count(calls.begin(), caption, "http.open Get " + timeUrl()), 1);
@@ -146,7 +141,7 @@ TEST_P(StartFailureTable, NoteInTheLineAndTheTickLeavesTheFieldsAlone) {
   EXPECT_EQ(line(), "北京时间：网络时间获取失败");
   EXPECT_EQ(clock(), "时:分:秒");
   EXPECT_FALSE(form.clockRunning());
-  EXPECT_TRUE(platform.elements.timerEnabled("Timer1"));
+  EXPECT_TRUE(platform.elements.timerEnabled(ElementId::ClockTimer));
   platform.log.clear();
   for (int i = 0; i < 3; ++i)
     EXPECT_TRUE(tickAfter(1s).ok()) << "no error each second";
@@ -206,12 +201,13 @@ TEST_P(CatchUpTable, FieldsFollowElapsedTime) {
 INSTANTIATE_TEST_SUITE_P(Clock, CatchUpTable, ::testing::ValuesIn(CatchUpCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
-TEST_F(DisplayClock, CatchUpWritesEachChangedFieldOnce) {
+TEST_F(DisplayClock, CatchUpShowsTheLineOnce) {
   start("2026-12-18", "12:00:00");
   platform.log.clear();
   ASSERT_TRUE(tickAfter(7 * Day + 1h + 2min + 3s).ok());
   EXPECT_EQ(clock(), "13:02:03");
-  EXPECT_EQ(platform.log.callsOf("setText").size(), 3u);
+  EXPECT_EQ(platform.log.calls(),
+            std::vector<std::string>{"setCaption DisplayLine 北京时间：2026-12-18 13:02:03"});
 }
 
 TEST_F(DisplayClock, AFieldThatStopsReadingAsANumberStopsTheClockOnce) {
@@ -237,11 +233,14 @@ TEST_F(DisplayClock, ACatchUpThatFailsHalfWayKeepsWhatWasWritten) {
   EXPECT_FALSE(form.clockRunning());
 }
 
-TEST_F(DisplayClock, AFailingFieldWriteEndsTheTick) {
+TEST_F(DisplayClock, AFailingLineWriteEndsTheTickButNotTheClock) {
   start("2026-12-18", "12:00:00");
-  platform.log.failOn("setText");
+  platform.log.failOn("setCaption");
   EXPECT_FALSE(tickAfter(1s).ok());
-  EXPECT_FALSE(form.clockRunning());
+  EXPECT_TRUE(form.clockRunning()) << "the fields counted on; only the line was not shown";
+  platform.log.clearFailures();
+  ASSERT_TRUE(tickAfter(1s).ok());
+  EXPECT_EQ(line(), "北京时间：2026-12-18 12:00:02");
 }
 
 } // namespace

@@ -3,8 +3,8 @@
 
 #include <string>
 
+#include "clock/regional_text.h"
 #include "clock_fixture.h"
-#include "platform/conversions.h"
 
 namespace xiaoshi {
 namespace {

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/linux/iconv_codec.h"
-#include "window/tray_data.h"
+#include "window/tray_record.h"
 
 namespace xiaoshi {
 namespace {

@@ -46,7 +46,7 @@ TEST_P(GrabPoint, XIsRoundedToSixteenBitsHalvesToEven) {
 
   Status status = form.Picture1_MouseDown(LeftButton, 0, c.twips, 90.0f);
 
-  EXPECT_TRUE(platform.elements.timerEnabled("TimerXY"));
+  EXPECT_TRUE(platform.elements.timerEnabled(ElementId::DragTimer));
   if (c.stored) {
     ASSERT_TRUE(status.ok());
     EXPECT_EQ(form.dragX(), *c.stored);
@@ -66,7 +66,7 @@ TEST_P(GrabPoint, YIsRoundedTheSameWay) {
 
   Status status = form.Picture1_MouseDown(LeftButton, 0, 60.0f, c.twips);
 
-  EXPECT_TRUE(platform.elements.timerEnabled("TimerXY"));
+  EXPECT_TRUE(platform.elements.timerEnabled(ElementId::DragTimer));
   EXPECT_EQ(form.dragX(), 60); // written before the Y step
   if (c.stored) {
     ASSERT_TRUE(status.ok());
@@ -100,9 +100,9 @@ class AnyButton : public Handling, public ::testing::WithParamInterface<int> {};
 TEST_P(AnyButton, StartsAndEndsADrag) {
   const int button = GetParam();
   ASSERT_TRUE(form.Picture1_MouseDown(button, 0, 150.0f, 165.0f).ok());
-  EXPECT_TRUE(platform.elements.timerEnabled("TimerXY"));
+  EXPECT_TRUE(platform.elements.timerEnabled(ElementId::DragTimer));
   ASSERT_TRUE(form.Picture1_MouseUp(button, 0, 150.0f, 165.0f).ok());
-  EXPECT_FALSE(platform.elements.timerEnabled("TimerXY"));
+  EXPECT_FALSE(platform.elements.timerEnabled(ElementId::DragTimer));
   // The grab point stays until the next press.
   EXPECT_EQ(form.dragX(), 150);
   EXPECT_EQ(form.dragY(), 165);
@@ -115,13 +115,13 @@ INSTANTIATE_TEST_SUITE_P(Buttons, AnyButton,
 TEST_F(Handling, SecondPressMovesTheGrabPointAndAnyReleaseEndsTheDrag) {
   ASSERT_TRUE(form.Picture1_MouseDown(LeftButton, 0, 150.0f, 165.0f).ok());
   ASSERT_TRUE(form.Picture1_MouseDown(RightButton, 0, 600.0f, 30.0f).ok());
-  EXPECT_TRUE(platform.elements.timerEnabled("TimerXY"));
+  EXPECT_TRUE(platform.elements.timerEnabled(ElementId::DragTimer));
   EXPECT_EQ(form.dragX(), 600);
   EXPECT_EQ(form.dragY(), 30);
 
   // The left button comes up while the right one is still held.
   ASSERT_TRUE(form.Picture1_MouseUp(LeftButton, 0, 600.0f, 30.0f).ok());
-  EXPECT_FALSE(platform.elements.timerEnabled("TimerXY"));
+  EXPECT_FALSE(platform.elements.timerEnabled(ElementId::DragTimer));
 }
 
 // ---- The drag tick -------------------------------------------------------------------------
@@ -392,8 +392,8 @@ TEST_F(Handling, LinkThatCannotOpenTellsTheUser) {
   platform.log.failOn("openInBrowser", makeError(ErrorKind::Unavailable, "xdg-open missing"));
   Status status = form.Label3_Click();
   ASSERT_FALSE(status.ok());
-  EXPECT_NE(status.error().message.find("无法打开浏览器"), std::string::npos);
-  EXPECT_EQ(status.error().message.find("xdg-open"), std::string::npos);
+  EXPECT_NE(status.error().prompt.find("无法打开浏览器"), std::string::npos);
+  EXPECT_EQ(status.error().prompt.find("xdg-open"), std::string::npos);
 }
 
 } // namespace

@@ -74,18 +74,33 @@ end_started() {
   done
 }
 
-# A private X server on a free display, in $work; its id goes to $started. The caller's
-# fail says why when it does not come up.
+# A private X server on a free display, in $work, with any further Xvfb options given; its
+# id goes to $started. The caller's fail says why when it does not come up.
+# Under heavy load the server may die at once ("XKB: Failed to compile keymap"): it is
+# started again, three times at the most.
 start_xvfb() {
-  local fd_file=$work/display
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fd_file" 2>"$work/xvfb.log" &
-  started+=($!)
-  wait_for 20 test -s "$fd_file" || fail "Xvfb did not start"
+  local fd_file=$work/display tries pid
+  for ((tries = 0; tries < 3; tries++)); do
+    : >"$fd_file"
+    Xvfb -displayfd 3 "$@" -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fd_file" \
+      2>"$work/xvfb.log" &
+    pid=$!
+    wait_for 20 xvfb_up_or_gone "$pid" "$fd_file"
+    if [ -s "$fd_file" ]; then
+      started+=($pid)
+      break
+    fi
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  [ -s "$fd_file" ] || fail "Xvfb did not start"
   export DISPLAY=":$(head -n1 "$fd_file")"
   wait_for 10 xdpyinfo_ok || fail "Xvfb does not answer on $DISPLAY"
 }
 
 xdpyinfo_ok() { xwininfo -root >/dev/null 2>&1; }
+# Whether the server PID has named its display in FILE, or has ended.
+xvfb_up_or_gone() { [ -s "$2" ] || ! kill -0 "$1" 2>/dev/null; }
 
 # A system bus of the test's own with python3-dbusmock's timedated on it, automatic
 # synchronisation off; every call it takes is written to $work/clock.calls.

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "net/module1.h"
+#include "net/time_service.h"
 #include "platform/fake/fake_platform.h"
 #include "xiaoshi/settings.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "loopback_server.h"
-#include "net/module1.h"
+#include "net/time_service.h"
 #include "platform/curl/curl_http.h"
 #include "platform/linux/iconv_codec.h"
 

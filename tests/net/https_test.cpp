@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "net/module1.h"
+#include "net/time_service.h"
 #include "platform/curl/curl_http.h"
 #include "platform/linux/iconv_codec.h"
 

@@ -97,9 +97,8 @@ TEST_P(LongRun, ThirtyDaysNeverDriftFromTheElapsedTime) {
     // To the nearest whole second, counted independently of the clock's code.
     const std::int64_t elapsedSeconds = (sinceSeed.count() + 500'000'000) / 1'000'000'000;
     const std::string want = expectedTime(start + elapsedSeconds);
-    const std::string shown = platform.elements.fieldText("Th") + ":" +
-                              platform.elements.fieldText("Tm") + ":" +
-                              platform.elements.fieldText("Ts");
+    const std::string shown =
+        form.clockFields().hour + ":" + form.clockFields().minute + ":" + form.clockFields().second;
     // Hours whose first tick has not touched them yet keep the service's text;
     // the start is always two digits here, so every field is.
     if (shown != want) {
@@ -107,7 +106,7 @@ TEST_P(LongRun, ThirtyDaysNeverDriftFromTheElapsedTime) {
                     << ") the clock shows " << shown << ", expected " << want;
       return;
     }
-    ASSERT_EQ(platform.elements.caption("Label1"), "北京时间：2026-12-18 " + want)
+    ASSERT_EQ(platform.elements.caption(ElementId::DisplayLine), "北京时间：2026-12-18 " + want)
         << "seed " << seed;
     // The fakes record every call; keep only the last tick's.
     platform.log.clear();

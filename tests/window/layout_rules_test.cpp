@@ -1,18 +1,22 @@
-// The core's drawing and mouse rules over the layout table: label breaking,
-// hit-testing and cursors, the paint sequence, and the routing of mouse events.
+// The core's drawing and mouse rules over the layout table: the table itself, label
+// breaking, hit-testing and cursors, the paint sequence, and the routing of mouse events.
 #include <QImage>
 #include <QPainter>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/fake/fake_platform.h"
-#include "platform/qt/qt_paint.h"
+#include "platform/qt/canvas.h"
+#include "platform/qt/resources.h"
 #include "window/event_router.h"
 #include "window/form_time.h"
 #include "window/hit_test.h"
@@ -51,17 +55,74 @@ std::vector<int> tops(const std::vector<LabelLine>& lines) {
   return result;
 }
 
+// The table and the pictures must agree: a box is its picture's natural size,
+// and the two backgrounds cover their areas so no background colour shows.
+TEST(LayoutTable, PicturesFitTheirBoxes) {
+  for (const layout::Element& element : layout::elements()) {
+    if (element.kind != layout::Kind::Image)
+      continue;
+    SCOPED_TRACE(std::string(element.name));
+    const QImage image(qt::resourcePath(element.picture));
+    const PixelRect box = element.box.pixels();
+    EXPECT_EQ(image.size(), QSize(box.width, box.height));
+  }
+  const PixelRect client = layout::innerArea(layout::form());
+  EXPECT_GE(QImage(qt::resourcePath(layout::form().picture)).width(), client.width);
+  EXPECT_GE(QImage(qt::resourcePath(layout::form().picture)).height(), client.height);
+  const layout::Element& strip = layout::get(ElementId::TitleStrip);
+  const QImage stripPicture(qt::resourcePath(strip.picture));
+  EXPECT_GE(stripPicture.width(), layout::innerArea(strip).width);
+  EXPECT_EQ(stripPicture.height(), layout::innerArea(strip).height);
+}
+
+TEST(LayoutTable, EveryElementHasAPlaceInOneList) {
+  std::set<std::string_view> names;
+  std::map<ElementId, std::set<int>> orders;
+  for (const layout::Element& element : layout::elements()) {
+    SCOPED_TRACE(std::string(element.name));
+    EXPECT_TRUE(names.insert(element.name).second) << "name used twice";
+    for (int twips : {element.box.left, element.box.top, element.box.width, element.box.height})
+      EXPECT_EQ(twips % TwipsPerPixel, 0) << "not a whole pixel";
+    if (element.kind == layout::Kind::Form) {
+      // The window alone is in no list, and it comes first.
+      EXPECT_EQ(&element, &layout::elements().front());
+      EXPECT_EQ(&element, &layout::form());
+      continue;
+    }
+    const layout::Element& container = layout::get(element.container);
+    EXPECT_TRUE(container.kind == layout::Kind::Form || container.kind == layout::Kind::PictureBox);
+    EXPECT_TRUE(orders[element.container].insert(element.order).second) << "place used twice";
+  }
+  EXPECT_EQ(names.size(), 17u); // the window and its sixteen elements
+  for (const auto& [container, places] : orders)
+    EXPECT_EQ(*places.rbegin(), int(places.size()) - 1)
+        << roleName(container) << ": a gap in the list";
+}
+
+// Every role stands in the table exactly once, and get() finds that entry.
+TEST(LayoutTable, EveryRoleHasExactlyOneEntry) {
+  ASSERT_EQ(layout::elements().size(), std::size_t(ElementCount));
+  for (int index = 0; index < ElementCount; ++index) {
+    const auto id = static_cast<ElementId>(index);
+    SCOPED_TRACE(roleName(id));
+    EXPECT_EQ(std::ranges::count_if(layout::elements(),
+                                    [id](const layout::Element& e) { return e.id == id; }),
+              1);
+    EXPECT_EQ(layout::get(id).id, id);
+  }
+}
+
 // The Song faces' cells at the layout's sizes: what the label boxes were drawn for.
 TEST(FontMetrics, SubstitutedFacesKeepTheSongCells) {
   RealCanvas real;
   Canvas& canvas = real.canvas();
   struct Case {
-    const char* element;
+    ElementId element;
     int fullWidth;
     int halfWidth;
   };
-  for (const Case& c : {Case{"Label1", 16, 8}, Case{"Label2", 14, 7}}) {
-    SCOPED_TRACE(c.element);
+  for (const Case& c : {Case{ElementId::DisplayLine, 16, 8}, Case{ElementId::TitleText, 14, 7}}) {
+    SCOPED_TRACE(roleName(c.element));
     const FontSpec& font = layout::fontOf(layout::get(c.element));
     EXPECT_EQ(canvas.measureText(font, "北"), c.fullWidth);
     EXPECT_EQ(canvas.measureText(font, "："), c.fullWidth);
@@ -70,14 +131,14 @@ TEST(FontMetrics, SubstitutedFacesKeepTheSongCells) {
     EXPECT_EQ(canvas.lineHeight(font), c.fullWidth);
   }
   // The link's default font still fits "推荐" into its box.
-  const layout::Element& link = layout::get("Label3");
+  const layout::Element& link = layout::get(ElementId::HomePageLink);
   EXPECT_LE(canvas.measureText(layout::fontOf(link), "推荐"), link.box.pixels().width);
   EXPECT_LE(canvas.lineHeight(layout::fontOf(link)), link.box.pixels().height);
 }
 
 struct RealLabelCase {
   const char* name;
-  const char* element;
+  ElementId element;
   const char* caption;
   std::vector<std::string> lines;
   std::vector<int> tops;
@@ -105,29 +166,30 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // 232 px on one line; the blank is the last break that fits.
         RealLabelCase{"DisplayLineBreaksAtTheBlank",
-                      "Label1",
+                      ElementId::DisplayLine,
                       "北京时间：2026-12-18 12:34:56",
                       {"北京时间：2026-12-18", "12:34:56"},
                       {0, 16}},
         // 98 px in 89: six characters fit, the seventh wraps onto a line the box mostly cuts.
         RealLabelCase{"TitleWrapsItsSeventhCharacter",
-                      "Label2",
+                      ElementId::TitleText,
                       "澜岫时间校对器",
                       {"澜岫时间校对", "器"},
                       {0, 14}},
         // A third line starts at row 32 of 41, so only its top 9 px show; a fourth is never drawn.
         RealLabelCase{
             "ThirdLineIsCutFourthIsGone",
-            "Label1",
+            ElementId::DisplayLine,
             "北京时间：2026-12-18 AAAAAAAAAAAAAAAAAAAA BBBBBBBBBBBBBBBBBBBB CCCCCCCCCCCCCCCCCCCC",
             {"北京时间：2026-12-18", "AAAAAAAAAAAAAAAAAAAA", "BBBBBBBBBBBBBBBBBBBB"},
             {0, 16, 32}},
         RealLabelCase{"ChineseRunBreaksBetweenAnyTwoCharacters",
-                      "Label1",
+                      ElementId::DisplayLine,
                       "北京时间：网络时间获取失败",
                       {"北京时间：网络时间获取失", "败"},
                       {0, 16}},
-        RealLabelCase{"ShortCaptionStaysOnOneLine", "Label3", "推荐", {"推荐"}, {0}}),
+        RealLabelCase{
+            "ShortCaptionStaysOnOneLine", ElementId::HomePageLink, "推荐", {"推荐"}, {0}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // The breaking rules with a fixed advance of 8 px a character (16 for Chinese).
@@ -178,8 +240,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct HitCase {
   const char* name;
   PixelPoint point;
-  const char* receiver; // empty: outside the window
-  layout::CursorKind cursor;
+  std::optional<ElementId> receiver; // none: outside the window
+  CursorKind cursor;
 };
 
 class HitTesting : public testing::TestWithParam<HitCase> {};
@@ -187,36 +249,38 @@ class HitTesting : public testing::TestWithParam<HitCase> {};
 TEST_P(HitTesting, ReceiverAndCursor) {
   const HitCase& c = GetParam();
   const layout::Element* element = hitTest(c.point);
-  EXPECT_EQ(element ? std::string(element->name) : std::string(), c.receiver);
+  EXPECT_EQ(element ? std::optional(element->id) : std::nullopt, c.receiver);
   EXPECT_EQ(cursorAt(c.point), c.cursor);
 }
 
-using layout::CursorKind;
 INSTANTIATE_TEST_SUITE_P(
     Points, HitTesting,
     testing::Values(
         // The strip's elements sit at window pixel (1, 1) plus their box.
-        HitCase{"TitleTextTakesItsPress", {30, 8}, "Label2", CursorKind::Arrow},
-        HitCase{"TitleBoxBeyondItsText", {110, 20}, "Label2", CursorKind::Arrow},
-        HitCase{"Link", {250, 10}, "Label3", CursorKind::Hand},
-        HitCase{"MinimiseFrameTopLeftGoesToTheButton", {273, 1}, "Image1", CursorKind::Hand},
-        HitCase{"MinimiseFrameBottomRight", {289, 17}, "Image1", CursorKind::Hand},
-        HitCase{"CloseFrame", {297, 17}, "Image2", CursorKind::Hand},
-        HitCase{"CloseMiddle", {305, 9}, "Image2", CursorKind::Hand},
-        HitCase{"StripBelowTheButtons", {280, 20}, "Picture1", CursorKind::Arrow},
-        HitCase{"StripBetweenTitleAndLink", {180, 10}, "Picture1", CursorKind::Arrow},
-        HitCase{"StripBorderIsTheStrip", {0, 0}, "Picture1", CursorKind::Arrow},
-        HitCase{"StripBottomBorder", {100, 24}, "Picture1", CursorKind::Arrow},
-        HitCase{"WindowBelowTheStrip", {10, 50}, "FormTime", CursorKind::Arrow},
-        HitCase{"ClockFrameOutlineIsTheWindow", {0, 60}, "FormTime", CursorKind::Arrow},
-        HitCase{"DisplayLine", {40, 40}, "Label1", CursorKind::Arrow},
-        HitCase{"HiddenFieldsTakeNothing", {120, 60}, "Label1", CursorKind::Arrow},
-        HitCase{"Calibrate", {290, 45}, "Image3", CursorKind::Hand},
-        HitCase{"RightOfCalibrate", {318, 45}, "FormTime", CursorKind::Arrow},
-        HitCase{"LastPixel", {324, 72}, "FormTime", CursorKind::Arrow},
-        HitCase{"RightOfTheWindow", {325, 10}, "", CursorKind::Arrow},
-        HitCase{"BelowTheWindow", {10, 73}, "", CursorKind::Arrow},
-        HitCase{"LeftOfTheWindow", {-1, 10}, "", CursorKind::Arrow}),
+        HitCase{"TitleTextTakesItsPress", {30, 8}, ElementId::TitleText, CursorKind::Arrow},
+        HitCase{"TitleBoxBeyondItsText", {110, 20}, ElementId::TitleText, CursorKind::Arrow},
+        HitCase{"Link", {250, 10}, ElementId::HomePageLink, CursorKind::Hand},
+        HitCase{"MinimiseFrameTopLeftGoesToTheButton",
+                {273, 1},
+                ElementId::MinimiseButton,
+                CursorKind::Hand},
+        HitCase{"MinimiseFrameBottomRight", {289, 17}, ElementId::MinimiseButton, CursorKind::Hand},
+        HitCase{"CloseFrame", {297, 17}, ElementId::CloseButton, CursorKind::Hand},
+        HitCase{"CloseMiddle", {305, 9}, ElementId::CloseButton, CursorKind::Hand},
+        HitCase{"StripBelowTheButtons", {280, 20}, ElementId::TitleStrip, CursorKind::Arrow},
+        HitCase{"StripBetweenTitleAndLink", {180, 10}, ElementId::TitleStrip, CursorKind::Arrow},
+        HitCase{"StripBorderIsTheStrip", {0, 0}, ElementId::TitleStrip, CursorKind::Arrow},
+        HitCase{"StripBottomBorder", {100, 24}, ElementId::TitleStrip, CursorKind::Arrow},
+        HitCase{"WindowBelowTheStrip", {10, 50}, ElementId::Window, CursorKind::Arrow},
+        HitCase{"ClockFrameOutlineIsTheWindow", {0, 60}, ElementId::Window, CursorKind::Arrow},
+        HitCase{"DisplayLine", {40, 40}, ElementId::DisplayLine, CursorKind::Arrow},
+        HitCase{"HiddenFieldsTakeNothing", {120, 60}, ElementId::DisplayLine, CursorKind::Arrow},
+        HitCase{"Calibrate", {290, 45}, ElementId::CalibrateButton, CursorKind::Hand},
+        HitCase{"RightOfCalibrate", {318, 45}, ElementId::Window, CursorKind::Arrow},
+        HitCase{"LastPixel", {324, 72}, ElementId::Window, CursorKind::Arrow},
+        HitCase{"RightOfTheWindow", {325, 10}, std::nullopt, CursorKind::Arrow},
+        HitCase{"BelowTheWindow", {10, 73}, std::nullopt, CursorKind::Arrow},
+        HitCase{"LeftOfTheWindow", {-1, 10}, std::nullopt, CursorKind::Arrow}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // A canvas that writes down what it is asked to draw.
@@ -254,10 +318,10 @@ private:
 
 TEST(PaintSequence, BottomFirstStripLastHiddenFieldsNever) {
   RecordingCanvas canvas;
-  paintWindow(canvas, [](std::string_view label) {
+  paintWindow(canvas, [](ElementId label) {
     // Fields are asked nothing: only labels have captions to draw.
-    return label == "Label1" ? std::string("北京时间：2026-12-18 12:34:56")
-                             : std::string(layout::get(label).caption);
+    return label == ElementId::DisplayLine ? std::string_view("北京时间：2026-12-18 12:34:56")
+                                           : layout::get(label).caption;
   });
   const auto picture = [](ResourceId id) { return "picture " + std::to_string(int(id)); };
   const std::vector<std::string> expected{
@@ -420,20 +484,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct ErrorCase {
   const char* name;
-  std::string message;
+  Error error;
   std::vector<std::string> shown;
 };
+
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class HandlerErrors : public Routing, public testing::WithParamInterface<ErrorCase> {};
 
 TEST_P(HandlerErrors, ClickErrorsAreShownToTheUser) {
-  nextError = makeError(ErrorKind::Failed, GetParam().message);
+  nextError = GetParam().error;
   router->press(L, 0, {250, 10});
   router->release(L, 0, {250, 10});
   std::vector<std::string> shown;
   for (const auto& box : platform.messageBox.shown) {
     shown.push_back(box.prompt);
-    EXPECT_EQ(box.buttons, 0);
     EXPECT_FALSE(box.title.has_value()); // the application's title
   }
   EXPECT_EQ(shown, GetParam().shown);
@@ -441,38 +508,45 @@ TEST_P(HandlerErrors, ClickErrorsAreShownToTheUser) {
 
 INSTANTIATE_TEST_SUITE_P(
     Messages, HandlerErrors,
-    testing::Values(ErrorCase{"ItsOwnMessage", "无法打开浏览器", {"无法打开浏览器"}},
-                    ErrorCase{"GenericWhenEmpty", "", {"操作失败"}}),
+    testing::Values(ErrorCase{"ItsOwnPrompt",
+                              Error{ErrorKind::Failed, "no browser could be opened",
+                                    "无法打开浏览器"},
+                              {"无法打开浏览器"}},
+                    // The developer's text is for the log, never for the box.
+                    ErrorCase{"GenericWithoutAPrompt",
+                              makeError(ErrorKind::Failed, "no browser could be opened"),
+                              {"操作失败"}},
+                    ErrorCase{"GenericWhenEmpty", makeError(ErrorKind::Failed), {"操作失败"}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(Routing, LoadErrorIsShownLikeAClicks) {
-  nextError = makeError(ErrorKind::Failed, "启动失败");
+  nextError = Error{ErrorKind::Failed, "load failed", "启动失败"};
   router->load();
   ASSERT_EQ(platform.messageBox.shown.size(), 1u);
   EXPECT_EQ(platform.messageBox.shown[0].prompt, "启动失败");
 }
 
 TEST_F(Routing, DragTickErrorEndsTheDrag) {
-  ASSERT_TRUE(platform.elements.setTimerEnabled("TimerXY", true));
-  router->tick("TimerXY");
-  EXPECT_TRUE(platform.elements.timerEnabled("TimerXY"));
-  nextError = makeError(ErrorKind::Overflow, "溢出");
-  router->tick("TimerXY");
-  EXPECT_FALSE(platform.elements.timerEnabled("TimerXY"));
+  ASSERT_TRUE(platform.elements.setTimerEnabled(ElementId::DragTimer, true));
+  router->tick(ElementId::DragTimer);
+  EXPECT_TRUE(platform.elements.timerEnabled(ElementId::DragTimer));
+  nextError = makeError(ErrorKind::Overflow, "drag position out of range");
+  router->tick(ElementId::DragTimer);
+  EXPECT_FALSE(platform.elements.timerEnabled(ElementId::DragTimer));
   EXPECT_TRUE(platform.messageBox.shown.empty());
 }
 
 TEST_F(Routing, ClockTickErrorsAreNotShown) {
   nextError = makeError(ErrorKind::Failed, "x");
-  router->tick("Timer1");
-  router->tick("Timer1");
+  router->tick(ElementId::ClockTimer);
+  router->tick(ElementId::ClockTimer);
   EXPECT_EQ(calls, (std::vector<std::string>{"Timer1_Timer", "Timer1_Timer"}));
   EXPECT_TRUE(platform.messageBox.shown.empty());
 }
 
 TEST_F(Routing, TrayReportsArriveAsMovesWithFifteenTwipsPerMessage) {
   for (unsigned message : {512u, 515u})
-    router->trayMessage(message);
+    router->trayReport(message);
   EXPECT_EQ(calls,
             (std::vector<std::string>{"Form_MouseMove 0 0 7680 0", "Form_MouseMove 0 0 7725 0"}));
 }

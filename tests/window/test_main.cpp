@@ -1,9 +1,9 @@
-// Runs the window tests inside a QApplication on Qt's offscreen platform.
+// Runs the window's and the Qt backend's tests inside a QApplication on Qt's offscreen platform.
 #include <QApplication>
 
 #include <gtest/gtest.h>
 
-#include "platform/qt/qt_paint.h"
+#include "platform/qt/canvas.h"
 
 int main(int argc, char** argv) {
   // No display in CI: the offscreen platform paints into memory with real fonts.

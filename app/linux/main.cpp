@@ -1,0 +1,77 @@
+// The Linux program: builds the window from its layout on Qt 6, runs Form_Load, shows it.
+#include <QApplication>
+#include <QTranslator>
+
+#include "platform/curl/curl_http.h"
+#include "platform/linux/boottime_clock.h"
+#include "platform/linux/iconv_codec.h"
+#include "platform/linux/timedated_clock.h"
+#include "platform/qt/canvas.h"
+#include "platform/qt/elements.h"
+#include "platform/qt/form_widget.h"
+#include "platform/qt/message_box.h"
+#include "platform/qt/pointer.h"
+#include "platform/qt/process.h"
+#include "platform/qt/resources.h"
+#include "platform/qt/tray.h"
+#include "platform/qt/window.h"
+#include "platform/services.h"
+#include "window/event_router.h"
+#include "window/form_time.h"
+#include "window/layout.h"
+
+int main(int argc, char** argv) {
+  using namespace xiaoshi;
+
+  // The program writes nothing to the console, Qt's own warnings included.
+  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+
+  // The window moves itself and reads the pointer, which Wayland does not
+  // allow clients: prefer X11 there, unless the user chose a platform.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+      !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    qputenv("QT_QPA_PLATFORM", "xcb");
+
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("xiaoshi"));
+  QApplication::setDesktopFileName(QStringLiteral("cn.example.lanxiu.xiaoshi"));
+  // The window ends the program itself; a closed message box must not.
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  // Qt's own texts (the message boxes' buttons) in Chinese.
+  QTranslator qtTexts;
+  // Without them the buttons read in English; nothing else changes.
+  (void)qt::installQtTranslation(qtTexts);
+
+  qt::installFontSubstitutions();
+  const qt::Resources resources;
+  QApplication::setWindowIcon(resources.clockIcon());
+
+  CurlHttpFactory http;
+  IconvCodec codec;
+  BoottimeClock elapsed;
+  TimedatedClock systemClock;
+
+  const FormSpec& form = layout::formSpec();
+  qt::QtElements elements(form);
+  qt::FormWidget widget(form, resources, elements);
+  elements.onCaptionChanged([&widget] { widget.update(); });
+  qt::QtWindow window(widget, resources);
+  qt::QtMessageBox messageBox(form, resources);
+  qt::QtTray tray(codec, resources);
+  qt::QtPointer pointer;
+  qt::QtProcess process(tray);
+
+  Services services{elements, window,  messageBox, systemClock, http,
+                    codec,    elapsed, tray,       pointer,     process};
+  FormTime formTime(services);
+  EventRouter router(FormHandlers::of(formTime), elements, messageBox);
+  widget.setEvents(&router);
+  elements.onTick([&router](ElementId timer) { router.tick(timer); });
+  tray.onReport([&router](unsigned message) { router.trayReport(message); });
+
+  router.load();
+  // At the window system's default place: the window is not moved before this.
+  widget.show();
+  return QApplication::exec();
+}

@@ -1,0 +1,94 @@
+// The Windows program: builds the window from its layout with Win32 and GDI, runs Form_Load, shows
+// it.
+#include "platform/win32/windows_headers.h"
+
+#include <gdiplus.h>
+#include <objbase.h>
+
+#include <memory>
+#include <string_view>
+
+#include "platform/services.h"
+#include "platform/win32/cp936_codec.h"
+#include "platform/win32/elements.h"
+#include "platform/win32/form_window.h"
+#include "platform/win32/local_time_clock.h"
+#include "platform/win32/message_box.h"
+#include "platform/win32/pointer.h"
+#include "platform/win32/process.h"
+#include "platform/win32/resources.h"
+#include "platform/win32/tray.h"
+#include "platform/win32/xmlhttp.h"
+#include "window/event_router.h"
+#include "window/form_time.h"
+#include "window/layout.h"
+#ifdef XIAOSHI_RECORDING_CLOCK
+#include "platform/win32/recording_clock.h"
+#endif
+
+namespace {
+
+// Before there is a window to own it, a failure can only be told this way.
+int fatal(std::string_view title, std::string_view message) {
+  const std::wstring text = xiaoshi::win32::wideOf(message);
+  const std::wstring wideTitle = xiaoshi::win32::wideOf(title);
+  MessageBoxW(nullptr, text.c_str(), wideTitle.c_str(), MB_OK | MB_ICONERROR);
+  return 1;
+}
+
+} // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  using namespace xiaoshi;
+  const FormSpec& form = layout::formSpec();
+  // The request component is a COM object, used on this one thread.
+  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)))
+    return fatal(form.title, "无法初始化 COM");
+  ULONG_PTR gdiplusToken = 0;
+  const Gdiplus::GdiplusStartupInput gdiplusInput;
+  if (Gdiplus::GdiplusStartup(&gdiplusToken, &gdiplusInput, nullptr) != Gdiplus::Ok)
+    return fatal(form.title, "无法初始化 GDI+");
+
+  auto resources = win32::Resources::load(instance);
+  if (!resources) {
+    return fatal(form.title, resources.error().kind == ErrorKind::Unavailable
+                                 ? "程序缺少图片、图标或光标资源"
+                                 : "无法读取程序的图片资源");
+  }
+
+  win32::XmlHttpFactory http;
+  win32::Cp936Codec codec;
+  win32::TickCountClock elapsed;
+#ifdef XIAOSHI_RECORDING_CLOCK
+  win32::RecordingClock systemClock;
+#else
+  win32::LocalTimeClock systemClock;
+#endif
+
+  win32::Win32Elements elements(form);
+  win32::FormWindow window(instance, form, **resources, elements);
+  if (auto created = window.create(); !created)
+    return fatal(form.title, "无法创建窗口");
+  win32::Win32MessageBox messageBox(window, form.title);
+  win32::Win32Tray tray;
+  win32::Win32Pointer pointer;
+  win32::Win32Process process;
+
+  Services services{elements, window,  messageBox, systemClock, http,
+                    codec,    elapsed, tray,       pointer,     process};
+  FormTime formTime(services);
+  EventRouter router(FormHandlers::of(formTime), elements, messageBox);
+  window.setEvents(&router);
+
+  router.load();
+  // At the system's default place: the window is not moved before this.
+  ShowWindow(window.hwnd(), SW_SHOWNORMAL);
+  UpdateWindow(window.hwnd());
+
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  return static_cast<int>(message.wParam);
+}

@@ -1,0 +1,79 @@
+// The instant a calibration writes.
+#include "clock/calibration_instant.h"
+
+#include <chrono>
+#include <cmath>
+
+#include "clock/regional_text.h"
+
+namespace xiaoshi {
+
+namespace {
+
+std::optional<int> wholeBelow(const std::string& text, int limit) {
+  auto value = textToNumber(text);
+  if (!value || *value < 0 || *value >= limit || std::floor(*value) != *value)
+    return std::nullopt;
+  return static_cast<int>(*value);
+}
+
+std::chrono::sys_seconds instantOf(const DateTime& when) {
+  using namespace std::chrono;
+  const year_month_day date{year(when.year), month(static_cast<unsigned>(when.month)),
+                            day(static_cast<unsigned>(when.day))};
+  return sys_days(date) + hours(when.hour) + minutes(when.minute) + seconds(when.second);
+}
+
+DateTime dateTimeOf(std::chrono::sys_seconds instant) {
+  using namespace std::chrono;
+  const sys_days day = floor<days>(instant);
+  const year_month_day date(day);
+  const hh_mm_ss<seconds> time(instant - day);
+  return DateTime{int(date.year()),
+                  static_cast<int>(unsigned(date.month())),
+                  static_cast<int>(unsigned(date.day())),
+                  static_cast<int>(time.hours().count()),
+                  static_cast<int>(time.minutes().count()),
+                  static_cast<int>(time.seconds().count())};
+}
+
+DateTime nearestInstant(const DateTime& fetched, const TimeOfDay& shown) {
+  using namespace std::chrono;
+  const sys_seconds target = instantOf(fetched);
+  const sys_days fetchedDay = floor<days>(target);
+  const seconds timeOfDay = hours(shown.hour) + minutes(shown.minute) + seconds(shown.second);
+  sys_seconds best = fetchedDay + timeOfDay;
+  for (const days shift : {days(-1), days(1)}) {
+    const sys_seconds candidate = fetchedDay + shift + timeOfDay;
+    if (abs(candidate - target) < abs(best - target))
+      best = candidate;
+  }
+  return dateTimeOf(best);
+}
+
+} // namespace
+
+std::optional<TimeOfDay> timeOfDay(const ClockFields& fields) {
+  const auto hour = wholeBelow(fields.hour, 24);
+  const auto minute = wholeBelow(fields.minute, 60);
+  const auto second = wholeBelow(fields.second, 60);
+  if (!hour || !minute || !second)
+    return std::nullopt;
+  return TimeOfDay{*hour, *minute, *second};
+}
+
+DateTime calibrationInstant(const DateTime& fetched, bool fetchedHasTime, const TimeOfDay& shown,
+                            int microsecond) {
+  DateTime when = fetched;
+  if (fetchedHasTime) {
+    when = nearestInstant(fetched, shown);
+  } else {
+    when.hour = shown.hour;
+    when.minute = shown.minute;
+    when.second = shown.second;
+  }
+  when.microsecond = microsecond;
+  return when;
+}
+
+} // namespace xiaoshi

@@ -1,0 +1,141 @@
+// Text to date and text to number, as a Simplified Chinese system reads them.
+#include "clock/regional_text.h"
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <optional>
+
+namespace xiaoshi {
+
+std::string_view trimmed(std::string_view text, std::string_view characters) {
+  const auto first = text.find_first_not_of(characters);
+  if (first == std::string_view::npos)
+    return {};
+  return text.substr(first, text.find_last_not_of(characters) - first + 1);
+}
+
+Result<double> textToNumber(std::string_view text) {
+  std::string_view digits = trimmed(text, " \t");
+  if (!digits.empty() && digits.front() == '+')
+    digits.remove_prefix(1);
+  double value = 0;
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value,
+                                   std::chars_format::general);
+  if (digits.empty() || ec == std::errc::invalid_argument || end != digits.data() + digits.size())
+    return makeError(ErrorKind::TypeMismatch, "not a number");
+  if (ec == std::errc::result_out_of_range || !std::isfinite(value))
+    return makeError(ErrorKind::Overflow, "number out of range");
+  return value;
+}
+
+std::string numberToText(double value) {
+  char buffer[32];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  (void)ec; // 32 characters hold the shortest form of every double
+  return std::string(buffer, end);
+}
+
+namespace {
+
+// Reads one to `maxDigits` ASCII digits from the front of the text.
+std::optional<int> takeNumber(std::string_view& text, std::size_t minDigits,
+                              std::size_t maxDigits) {
+  std::size_t length = 0;
+  while (length < text.size() && length < maxDigits && text[length] >= '0' && text[length] <= '9')
+    ++length;
+  if (length < minDigits)
+    return std::nullopt;
+  int value = 0;
+  std::from_chars(text.data(), text.data() + length, value);
+  text.remove_prefix(length);
+  return value;
+}
+
+bool takeText(std::string_view& text, std::string_view expected) {
+  if (!text.starts_with(expected))
+    return false;
+  text.remove_prefix(expected.size());
+  return true;
+}
+
+// Y-M-D, Y/M/D, Y.M.D or Y年M月D日, with a four-digit year.
+bool takeDate(std::string_view& text, DateTime& when) {
+  auto year = takeNumber(text, 4, 4);
+  if (!year)
+    return false;
+  std::optional<int> month;
+  std::optional<int> day;
+  if (takeText(text, "年")) {
+    month = takeNumber(text, 1, 2);
+    if (!month || !takeText(text, "月"))
+      return false;
+    day = takeNumber(text, 1, 2);
+    if (!day || !takeText(text, "日"))
+      return false;
+  } else {
+    if (text.empty() || (text.front() != '-' && text.front() != '/' && text.front() != '.'))
+      return false;
+    const char separator = text.front();
+    text.remove_prefix(1);
+    month = takeNumber(text, 1, 2);
+    if (!month || text.empty() || text.front() != separator)
+      return false;
+    text.remove_prefix(1);
+    day = takeNumber(text, 1, 2);
+    if (!day)
+      return false;
+  }
+  const std::chrono::year_month_day date{std::chrono::year(*year),
+                                         std::chrono::month(static_cast<unsigned>(*month)),
+                                         std::chrono::day(static_cast<unsigned>(*day))};
+  if (*year < 1 || !date.ok())
+    return false;
+  when.year = *year;
+  when.month = *month;
+  when.day = *day;
+  return true;
+}
+
+// H:M:S or H:M on the 24-hour clock.
+bool takeTime(std::string_view& text, DateTime& when) {
+  auto hour = takeNumber(text, 1, 2);
+  if (!hour || !takeText(text, ":"))
+    return false;
+  auto minute = takeNumber(text, 1, 2);
+  if (!minute)
+    return false;
+  std::optional<int> second = 0;
+  if (takeText(text, ":")) {
+    second = takeNumber(text, 1, 2);
+    if (!second)
+      return false;
+  }
+  if (*hour > 23 || *minute > 59 || *second > 59)
+    return false;
+  when.hour = *hour;
+  when.minute = *minute;
+  when.second = *second;
+  return true;
+}
+
+} // namespace
+
+Result<DateTime> textToDate(std::string_view text) {
+  std::string_view rest = trimmed(text, " ");
+  DateTime when;
+  if (!takeDate(rest, when))
+    return makeError(ErrorKind::TypeMismatch, "not a date");
+  // A date alone is that day at midnight, as the regional conversion reads it.
+  if (rest.empty())
+    return when;
+  const std::string_view time = trimmed(rest, " ");
+  if (time.size() == rest.size())
+    return makeError(ErrorKind::TypeMismatch, "no blank between date and time");
+  rest = time;
+  if (!takeTime(rest, when) || !rest.empty())
+    return makeError(ErrorKind::TypeMismatch, "not a date");
+  return when;
+}
+
+} // namespace xiaoshi

@@ -1,0 +1,23 @@
+// The time service client: GetNetTime asks for the date, the time or both.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/http.h"
+#include "platform/text_codec.h"
+
+namespace xiaoshi {
+
+// Bit value 2 asks for the date, bit value 1 for the time; 3 asks for both,
+// date first.
+enum NetTimeMode : int { NetTimeTime = 1, NetTimeDate = 2, NetTimeBoth = 3 };
+
+// Returns the answers as one text, stripped of blanks at both ends; the empty
+// text after any failure. The service is the build's TimeServiceBase unless
+// another base is given.
+std::string GetNetTime(int mode, HttpFactory& http, const TextCodec& codec);
+std::string GetNetTime(int mode, HttpFactory& http, const TextCodec& codec,
+                       std::string_view serviceBase);
+
+} // namespace xiaoshi

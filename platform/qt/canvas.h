@@ -1,0 +1,42 @@
+// The QPainter canvas the core paints the window on, with the system colours and fonts.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPalette>
+
+#include "platform/canvas.h"
+
+class QPainter;
+
+namespace xiaoshi::qt {
+
+class Resources;
+
+// A system colour by index, from the palette where it has the role and the
+// classic value where it has none (the desktop).
+QColor systemColour(SystemColour index, const QPalette& palette);
+
+// Maps the layout's Windows faces onto an installed Song face of the same metrics.
+void installFontSubstitutions();
+// The font at 96 pixels per inch, whatever the screen says.
+QFont toQFont(const FontSpec& font);
+
+class PainterCanvas final : public Canvas {
+public:
+  PainterCanvas(QPainter& painter, const Resources& resources, const QPalette& palette);
+
+  void drawPicture(ResourceId picture, PixelPoint origin, const PixelRect& clip) override;
+  void drawOutline(const PixelRect& rect, SystemColour colour, const PixelRect& clip) override;
+  int measureText(const FontSpec& font, std::string_view text) override;
+  int lineHeight(const FontSpec& font) override;
+  void drawText(const FontSpec& font, SystemColour colour, std::string_view text, PixelPoint origin,
+                const PixelRect& clip) override;
+
+private:
+  QPainter& m_painter;
+  const Resources& m_resources;
+  const QPalette& m_palette;
+};
+
+} // namespace xiaoshi::qt

@@ -1,0 +1,37 @@
+// Modal message boxes with one OK button, and Qt's own texts for their buttons.
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <QTranslator>
+
+#include <memory>
+
+#include "platform/message_box.h"
+#include "platform/window_events.h"
+
+namespace xiaoshi::qt {
+
+class Resources;
+
+// Loads Qt's own Simplified Chinese texts (the boxes' buttons) into the
+// application; false when they are not installed.
+bool installQtTranslation(QTranslator& translator);
+
+class QtMessageBox final : public MessageBox {
+public:
+  // A box without a title of its own carries the form's.
+  QtMessageBox(const FormSpec& form, const Resources& resources);
+
+  Status show(std::string_view prompt, std::optional<std::string_view> title) override;
+
+  // The box show() runs, built but not yet shown.
+  std::unique_ptr<QMessageBox> build(std::string_view prompt,
+                                     std::optional<std::string_view> title) const;
+
+private:
+  QString m_formTitle;
+  const Resources& m_resources;
+};
+
+} // namespace xiaoshi::qt

@@ -1,0 +1,14 @@
+// The seam's UTF-8 texts as Qt strings.
+#pragma once
+
+#include <QString>
+
+#include <string_view>
+
+namespace xiaoshi::qt {
+
+inline QString toQString(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace xiaoshi::qt

@@ -1,0 +1,77 @@
+// The tray icon: its tip from the record, its activations as mouse messages.
+#include "platform/qt/tray.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+
+#include <algorithm>
+#include <span>
+#include <string>
+
+#include "platform/qt/resources.h"
+#include "platform/qt/text.h"
+
+namespace xiaoshi::qt {
+
+namespace {
+
+// Where the tray speaks StatusNotifierItem, Qt shows the icon through it; such
+// hosts report no double-click, only an activation.
+bool trayIsStatusNotifier() {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  return bus.isConnected() && bus.interface() &&
+         bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"));
+}
+
+} // namespace
+
+QtTray::QtTray(const TextCodec& codec, const Resources& resources) : m_codec(codec) {
+  m_icon.setIcon(resources.clockIcon());
+  QObject::connect(&m_icon, &QSystemTrayIcon::activated,
+                   [this](QSystemTrayIcon::ActivationReason reason) {
+                     for (unsigned message : messagesFor(reason, trayIsStatusNotifier())) {
+                       if (m_onReport)
+                         m_onReport(message);
+                     }
+                   });
+}
+
+std::vector<unsigned> QtTray::messagesFor(QSystemTrayIcon::ActivationReason reason,
+                                          bool statusNotifier) {
+  // The Windows mouse messages: 513/514 left down/up, 515 left double-click,
+  // 516/517 right down/up, 519/520 middle down/up.
+  switch (reason) {
+  case QSystemTrayIcon::DoubleClick:
+    return {515};
+  case QSystemTrayIcon::Trigger:
+    if (statusNotifier)
+      return {515};
+    return {513, 514};
+  case QSystemTrayIcon::Context:
+    return {516, 517};
+  case QSystemTrayIcon::MiddleClick:
+    return {519, 520};
+  default:
+    return {};
+  }
+}
+
+bool QtTray::available() const {
+  return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+Status QtTray::notify(TrayMessage message, TrayRecordBytes& record) {
+  if (message == TrayMessage::Delete) {
+    m_icon.hide();
+    return {};
+  }
+  // The tip runs up to its NUL or the record's end.
+  const auto field = std::span<const std::uint8_t>(record).subspan(TrayTipOffset, TrayTipBytes);
+  const auto end = std::ranges::find(field, std::uint8_t{0});
+  const std::string tip = XIAOSHI_TRY(m_codec.ansiToText(std::span(field.begin(), end)));
+  m_icon.setToolTip(toQString(tip));
+  m_icon.show();
+  return {};
+}
+
+} // namespace xiaoshi::qt

@@ -1,0 +1,68 @@
+// The frameless window on Win32: its window procedure, painted by the core, its mouse handed to
+// the core.
+#pragma once
+
+#include "platform/win32/windows_headers.h"
+
+#include <string>
+
+#include "platform/win32/gdi_canvas.h"
+#include "platform/window.h"
+#include "platform/window_events.h"
+
+namespace xiaoshi::win32 {
+
+class Resources;
+class Win32Elements;
+
+// A WS_POPUP with a taskbar button, of the form's title and client size.
+class FormWindow final : public Window {
+public:
+  FormWindow(HINSTANCE instance, const FormSpec& form, const Resources& resources,
+             Win32Elements& elements);
+  ~FormWindow() override;
+  FormWindow(const FormWindow&) = delete;
+  FormWindow& operator=(const FormWindow&) = delete;
+
+  // Creates the window, not yet shown, at the system's default place.
+  Status create();
+  // Until set, the window paints nothing and takes no mouse, ticks or tray reports.
+  void setEvents(WindowEvents* events) { m_events = events; }
+  HWND hwnd() const { return m_hwnd; }
+
+  // Shown and hidden, moved and restored by the core's handlers.
+  Status show() override;
+  Status hide() override;
+  Status setLeft(float twips) override;
+  Status setTop(float twips) override;
+  Status setState(WindowState state) override;
+  // What the notification-area record holds.
+  std::uint32_t handle() const override;
+  std::uint32_t iconHandle() const override;
+  std::string caption() const override;
+
+private:
+  static LRESULT CALLBACK procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+  void paint();
+  void mouseButton(UINT message, WPARAM wParam, LPARAM lParam);
+  void mouseMove(WPARAM wParam, LPARAM lParam);
+  bool setCursor();
+  // Moves the window's top-left corner to a place in screen pixels.
+  Status moveTo(int x, int y);
+
+  HINSTANCE m_instance;
+  std::wstring m_title;
+  int m_width;
+  int m_height;
+  const Resources& m_resources;
+  Win32Elements& m_elements;
+  FontCache m_fonts;
+  HWND m_hwnd = nullptr;
+  WindowEvents* m_events = nullptr;
+  // Handlers that wait (a request, a box) let messages through; the mouse
+  // must not start a second handler inside the first.
+  int m_handlerDepth = 0;
+};
+
+} // namespace xiaoshi::win32

@@ -1,0 +1,67 @@
+// What a host builds the window from, and what it tells the core: mouse, ticks, tray, paint.
+#pragma once
+
+#include <functional>
+#include <span>
+#include <string_view>
+
+#include "platform/canvas.h"
+#include "platform/element_id.h"
+
+namespace xiaoshi {
+
+// Mouse buttons as the handlers are given them; a set of them is their sum.
+enum MouseButton : int { LeftButton = 1, RightButton = 2, MiddleButton = 4 };
+
+enum class CursorKind { Arrow, Hand };
+
+struct TimerSpec {
+  ElementId timer;
+  int intervalMs = 0;
+  bool enabled = false; // on from the start
+};
+
+struct LabelSpec {
+  ElementId label;
+  std::string_view caption; // at creation
+};
+
+// The window as a host creates it: its title, client size, timers and labels.
+struct FormSpec {
+  std::string_view title;
+  int width = 0; // pixels
+  int height = 0;
+  std::span<const TimerSpec> timers;
+  std::span<const LabelSpec> labels;
+};
+
+// The caption a label shows now.
+using CaptionOf = std::function<std::string_view(ElementId label)>;
+
+class WindowEvents {
+public:
+  virtual ~WindowEvents() = default;
+
+  // Raw mouse events at a point in window pixels. `button` is one MouseButton,
+  // `buttons` the set held down; shift is Shift 1, Ctrl 2, Alt 4.
+  virtual void press(int button, int shift, PixelPoint point) = 0;
+  virtual void release(int button, int shift, PixelPoint point) = 0;
+  virtual void move(int buttons, int shift, PixelPoint point) = 0;
+  // The buttons the platform says are held besides the one now pressed: a
+  // release the window never saw (taken by a box or the window manager) then
+  // no longer keeps the mouse with the element of the old press.
+  virtual void syncHeldButtons(int otherButtonsHeld) = 0;
+
+  // A tick of one of the window's timers.
+  virtual void tick(ElementId timer) = 0;
+  // The notification-area icon reports the number of the mouse message that
+  // happened over it.
+  virtual void trayReport(unsigned message) = 0;
+
+  // Paints the whole window, each label with the caption it shows now.
+  virtual void paint(Canvas& canvas, const CaptionOf& captionOf) const = 0;
+  // The cursor to show over a point.
+  virtual CursorKind cursor(PixelPoint point) const = 0;
+};
+
+} // namespace xiaoshi

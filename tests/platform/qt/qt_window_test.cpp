@@ -1,0 +1,671 @@
+// The Qt backend on the offscreen platform: its window's pixels and mouse, its resources, its
+// elements and timers, boxes, tray mapping and browser.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QThread>
+#include <QTranslator>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/fake/fake_platform.h"
+#include "platform/linux/iconv_codec.h"
+#include "platform/qt/canvas.h"
+#include "platform/qt/elements.h"
+#include "platform/qt/form_widget.h"
+#include "platform/qt/message_box.h"
+#include "platform/qt/process.h"
+#include "platform/qt/resources.h"
+#include "platform/qt/tray.h"
+#include "platform/qt/window.h"
+#include "window/event_router.h"
+#include "window/layout.h"
+
+namespace xiaoshi {
+namespace {
+
+// The window as the program builds it, painted by the core's router, rendered into an image.
+class RenderedWindow : public testing::Test {
+protected:
+  RenderedWindow() { widget.setEvents(&router); }
+
+  QImage render() {
+    QImage image(widget.size(), QImage::Format_RGB32);
+    image.fill(Qt::magenta); // shows wherever nothing was painted
+    widget.render(&image);
+    return image;
+  }
+  QColor colour(SystemColour index) const { return qt::systemColour(index, widget.palette()); }
+  static QImage picture(ResourceId id) {
+    return QImage(qt::resourcePath(id)).convertToFormat(QImage::Format_RGB32);
+  }
+
+  qt::Resources resources;
+  qt::QtElements elements{layout::formSpec()};
+  qt::FormWidget widget{layout::formSpec(), resources, elements};
+  fake::FakePlatform platform;
+  EventRouter router{FormHandlers{}, elements, platform.messageBox};
+};
+
+TEST_F(RenderedWindow, SizeTitleAndFrameFromTheLayout) {
+  EXPECT_EQ(widget.size(), QSize(325, 73));
+  EXPECT_EQ(widget.minimumSize(), widget.maximumSize()); // the user cannot resize it
+  EXPECT_EQ(widget.windowTitle(), QString::fromUtf8("澜岫时间校对器"));
+  EXPECT_TRUE(widget.windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_TRUE(widget.windowFlags() & Qt::Window);
+  EXPECT_FALSE(widget.windowIcon().isNull());
+  EXPECT_TRUE(widget.hasMouseTracking());
+}
+
+TEST_F(RenderedWindow, OnePixelOutlineOnAllFourSides) {
+  ASSERT_TRUE(elements.setCaption(ElementId::DisplayLine, ""));
+  const QImage image = render();
+  const QRgb frame = colour(6).rgb();      // the strip's border
+  const QRgb windowText = colour(8).rgb(); // the clock frame
+  for (int x = 0; x < 325; ++x) {
+    ASSERT_EQ(image.pixel(x, 0), frame) << "top, column " << x;
+    ASSERT_EQ(image.pixel(x, 24), frame) << "strip bottom over the clock frame's top, column " << x;
+    ASSERT_EQ(image.pixel(x, 72), windowText) << "bottom, column " << x;
+  }
+  for (int y = 0; y < 73; ++y) {
+    const QRgb expected = y <= 24 ? frame : windowText;
+    ASSERT_EQ(image.pixel(0, y), expected) << "left, row " << y;
+    ASSERT_EQ(image.pixel(324, y), expected) << "right, row " << y;
+  }
+}
+
+TEST_F(RenderedWindow, ButtonsCarryAFrameOnTheirOutermostPixels) {
+  const QImage image = render();
+  const QRgb desktop = colour(1).rgb();
+  for (ElementId button : {ElementId::MinimiseButton, ElementId::CloseButton}) {
+    SCOPED_TRACE(roleName(button));
+    const PixelRect box = layout::boxInWindow(layout::get(button));
+    for (int i = 0; i < box.width; ++i) {
+      EXPECT_EQ(image.pixel(box.x + i, box.y), desktop);
+      EXPECT_EQ(image.pixel(box.x + i, box.bottom() - 1), desktop);
+      EXPECT_EQ(image.pixel(box.x, box.y + i), desktop);
+      EXPECT_EQ(image.pixel(box.right() - 1, box.y + i), desktop);
+    }
+    // Inside the frame the button's picture shows.
+    const QImage face = picture(layout::get(button).picture);
+    EXPECT_EQ(image.pixel(box.x + 8, box.y + 4), face.pixel(8, 4));
+    EXPECT_EQ(image.pixel(box.x + 1, box.y + 8), face.pixel(1, 8));
+  }
+}
+
+TEST_F(RenderedWindow, PicturesAtNaturalSizeFromTheirCorners) {
+  ASSERT_TRUE(elements.setCaption(ElementId::DisplayLine, ""));
+  const QImage image = render();
+  const QImage window = picture(ResourceId::WindowPicture);
+  const QImage strip = picture(ResourceId::StripPicture);
+  const QImage calibrate = picture(ResourceId::CalibratePicture);
+  const PixelRect box = layout::boxInWindow(layout::get(ElementId::CalibrateButton));
+  // Of the window picture, rows 25 to 72 show inside the outline.
+  for (int y = 25; y < 72; ++y) {
+    for (int x = 1; x < 324; ++x) {
+      if (box.contains(x, y))
+        continue;
+      ASSERT_EQ(image.pixel(x, y), window.pixel(x, y)) << x << "," << y;
+    }
+  }
+  // The strip picture from the inner area's corner, cut at its right edge.
+  for (QPoint p : {QPoint(1, 1), QPoint(150, 12), QPoint(200, 23), QPoint(323, 23)})
+    EXPECT_EQ(image.pixel(p), strip.pixel(p - QPoint(1, 1))) << p.x() << "," << p.y();
+  for (QPoint p : {QPoint(0, 0), QPoint(20, 12), QPoint(39, 39)})
+    EXPECT_EQ(image.pixel(box.x + p.x(), box.y + p.y()), calibrate.pixel(p));
+}
+
+TEST_F(RenderedWindow, HiddenFieldsAreNeverDrawn) {
+  ASSERT_TRUE(elements.setCaption(ElementId::DisplayLine, ""));
+  const QImage before = render();
+  const std::vector<ElementId> fields{ElementId::HourField, ElementId::MinuteField,
+                                      ElementId::SecondField};
+  // The host holds no caption for a field...
+  for (ElementId field : fields)
+    EXPECT_FALSE(elements.setCaption(field, "88"));
+  EXPECT_EQ(render(), before);
+  // ...and a paint that offers the fields one still passes them over.
+  QImage offered(widget.size(), QImage::Format_RGB32);
+  offered.fill(Qt::magenta);
+  {
+    QPainter painter(&offered);
+    const QPalette palette = widget.palette();
+    qt::PainterCanvas canvas(painter, resources, palette);
+    router.paint(canvas, [&](ElementId label) -> std::string_view {
+      return std::ranges::find(fields, label) != fields.end() ? "88" : elements.caption(label);
+    });
+  }
+  EXPECT_EQ(offered, before);
+}
+
+TEST_F(RenderedWindow, LabelTextStaysInsideItsBox) {
+  ASSERT_TRUE(elements.setCaption(ElementId::DisplayLine, ""));
+  const QImage empty = render();
+  ASSERT_TRUE(elements.setCaption(ElementId::DisplayLine,
+                                  "北京时间：2026-12-18 12:34:56 溢出的第三行 第四行 第五行"));
+  const QImage full = render();
+  const PixelRect box = layout::boxInWindow(layout::get(ElementId::DisplayLine));
+  int changedInside = 0;
+  for (int y = 0; y < 73; ++y) {
+    for (int x = 0; x < 325; ++x) {
+      if (full.pixel(x, y) == empty.pixel(x, y))
+        continue;
+      ASSERT_TRUE(box.contains(x, y)) << "drawn outside the box at " << x << "," << y;
+      ++changedInside;
+      // The third line starts 32 rows down the 41-row box: only its top 9 rows can show.
+    }
+  }
+  EXPECT_GT(changedInside, 0);
+  // Something of the cut third line shows in the box's last rows.
+  bool thirdLineShows = false;
+  for (int y = box.y + 32; y < box.bottom(); ++y) {
+    for (int x = box.x; x < box.right(); ++x)
+      thirdLineShows = thirdLineShows || full.pixel(x, y) != empty.pixel(x, y);
+  }
+  EXPECT_TRUE(thirdLineShows);
+}
+
+TEST_F(RenderedWindow, DisplayLineTextInWindowTextColour) {
+  ASSERT_TRUE(elements.setCaption(ElementId::DisplayLine, "北京时间：2026-12-18 12:34:56"));
+  const QImage image = render();
+  const PixelRect box = layout::boxInWindow(layout::get(ElementId::DisplayLine));
+  int exact = 0;
+  for (int y = box.y; y < box.bottom(); ++y) {
+    for (int x = box.x; x < box.right(); ++x)
+      exact += image.pixel(x, y) == colour(8).rgb() ? 1 : 0;
+  }
+  EXPECT_GT(exact, 50); // glyph cores in the label's own colour
+}
+
+TEST_F(RenderedWindow, NothingIsPaintedBeforeTheEventsAreSet) {
+  qt::FormWidget bare(layout::formSpec(), resources, elements);
+  QImage image(bare.size(), QImage::Format_RGB32);
+  image.fill(Qt::magenta);
+  bare.render(&image);
+  QImage untouched(bare.size(), QImage::Format_RGB32);
+  untouched.fill(Qt::magenta);
+  EXPECT_EQ(image, untouched);
+}
+
+// The seven resource files.
+struct ResourceCase {
+  ResourceId id;
+  const char* format;
+  int width;
+  int height;
+};
+
+class ResourceFiles : public testing::TestWithParam<ResourceCase> {};
+
+TEST_P(ResourceFiles, FormatAndSize) {
+  const ResourceCase& c = GetParam();
+  QImageReader reader(qt::resourcePath(c.id));
+  EXPECT_EQ(reader.format(), QByteArray(c.format));
+  const QImage image = reader.read();
+  ASSERT_FALSE(image.isNull()) << reader.errorString().toStdString();
+  EXPECT_EQ(image.size(), QSize(c.width, c.height));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ResourceFiles,
+                         testing::Values(ResourceCase{ResourceId::WindowPicture, "jpeg", 388, 78},
+                                         ResourceCase{ResourceId::StripPicture, "jpeg", 418, 23},
+                                         ResourceCase{ResourceId::MinimisePicture, "jpeg", 17, 17},
+                                         ResourceCase{ResourceId::ClosePicture, "jpeg", 17, 17},
+                                         ResourceCase{ResourceId::CalibratePicture, "jpeg", 40, 40},
+                                         ResourceCase{ResourceId::ClockIcon, "ico", 32, 32},
+                                         ResourceCase{ResourceId::HandCursor, "ico", 32, 32}));
+
+TEST(Resources, EveryWindowPictureIsLoaded) {
+  const qt::Resources resources;
+  for (ResourceId id : WindowPictures) {
+    SCOPED_TRACE(int(id));
+    EXPECT_EQ(resources.picture(id).toImage().convertToFormat(QImage::Format_RGB32),
+              QImage(qt::resourcePath(id)).convertToFormat(QImage::Format_RGB32));
+  }
+  EXPECT_TRUE(resources.picture(ResourceId::ClockIcon).isNull()) << "no window picture";
+}
+
+QByteArray fileBytes(ResourceId id) {
+  QFile file(qt::resourcePath(id));
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+int word(const QByteArray& bytes, int offset) {
+  return static_cast<unsigned char>(bytes[offset]) |
+         (static_cast<unsigned char>(bytes[offset + 1]) << 8);
+}
+
+// A file of one image: its type (1 icon, 2 cursor) and the image's bits per pixel.
+void expectOneImage(const QByteArray& bytes, int type, int bitsPerPixel) {
+  ASSERT_GE(bytes.size(), 22 + 40);
+  EXPECT_EQ(word(bytes, 2), type);
+  EXPECT_EQ(word(bytes, 4), 1);
+  EXPECT_EQ(word(bytes, 22 + 14), bitsPerPixel);
+}
+
+TEST(Resources, CursorIsMonochromeWithItsHotspotAtTheFingerTip) {
+  const QByteArray bytes = fileBytes(ResourceId::HandCursor);
+  ASSERT_NO_FATAL_FAILURE(expectOneImage(bytes, 2, 1)); // a monochrome cursor
+  EXPECT_EQ(qt::cursorHotspot(bytes), QPoint(5, 0));
+
+  const QImage hand = QImage::fromData(bytes, "ICO").convertToFormat(QImage::Format_ARGB32);
+  ASSERT_EQ(hand.size(), QSize(32, 32));
+  EXPECT_EQ(hand.pixel(5, 0), qRgba(0, 0, 0, 255)) << "the hotspot is on the black tip";
+  EXPECT_EQ(qAlpha(hand.pixel(0, 0)), 0);
+  EXPECT_EQ(qAlpha(hand.pixel(31, 31)), 0);
+  EXPECT_EQ(hand.pixel(5, 3), qRgba(255, 255, 255, 255)) << "white inside the finger";
+  EXPECT_EQ(qt::Resources().handCursor().hotSpot(), QPoint(5, 0));
+}
+
+TEST(Resources, ClockIconIsTwentyFourBitWithAMask) {
+  const QByteArray bytes = fileBytes(ResourceId::ClockIcon);
+  ASSERT_NO_FATAL_FAILURE(expectOneImage(bytes, 1, 24)); // a 24-bit icon
+  const QImage icon = qt::readIcon(bytes).convertToFormat(QImage::Format_ARGB32);
+  ASSERT_EQ(icon.size(), QSize(32, 32));
+  for (QPoint corner : {QPoint(0, 0), QPoint(31, 0), QPoint(0, 31), QPoint(31, 31)})
+    EXPECT_EQ(qAlpha(icon.pixel(corner)), 0) << "transparent outside the circle";
+  EXPECT_EQ(qAlpha(icon.pixel(16, 16)), 255);
+  const QColor dial = icon.pixelColor(22, 10);
+  EXPECT_GT(dial.lightness(), 230) << "white dial";
+}
+
+struct HotspotCase {
+  const char* name;
+  QByteArray bytes;
+  std::optional<QPoint> hotspot;
+};
+
+class Hotspots : public testing::TestWithParam<HotspotCase> {};
+
+TEST_P(Hotspots, ReadFromTheHeader) {
+  EXPECT_EQ(qt::cursorHotspot(GetParam().bytes), GetParam().hotspot);
+}
+
+QByteArray header(int type, int count, int x, int y) {
+  QByteArray b(22, '\0');
+  b[2] = char(type);
+  b[4] = char(count);
+  b[10] = char(x & 0xFF);
+  b[11] = char(x >> 8);
+  b[12] = char(y & 0xFF);
+  b[13] = char(y >> 8);
+  return b;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, Hotspots,
+    testing::Values(HotspotCase{"Cursor", header(2, 1, 5, 0), QPoint(5, 0)},
+                    HotspotCase{"LittleEndian", header(2, 1, 0x102, 0x201), QPoint(0x102, 0x201)},
+                    HotspotCase{"IconIsNoCursor", header(1, 1, 5, 0), std::nullopt},
+                    HotspotCase{"NoImages", header(2, 0, 5, 0), std::nullopt},
+                    HotspotCase{"Truncated", header(2, 1, 5, 0).left(21), std::nullopt},
+                    HotspotCase{"Empty", QByteArray(), std::nullopt}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// Runs Qt's events until the condition holds or five seconds pass.
+template <class Condition> bool processEventsUntil(Condition condition) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!condition() && clock.elapsed() < 5000) {
+    QThread::msleep(1);
+    QCoreApplication::processEvents();
+  }
+  return condition();
+}
+
+// The elements as created.
+TEST(QtElements, CreatedFromTheLayout) {
+  qt::QtElements elements(layout::formSpec());
+  EXPECT_EQ(elements.caption(ElementId::DisplayLine), "time");
+  EXPECT_EQ(elements.caption(ElementId::TitleText), "澜岫时间校对器");
+  EXPECT_FALSE(elements.timerEnabled(ElementId::ClockTimer));
+  EXPECT_FALSE(elements.timerEnabled(ElementId::DragTimer));
+
+  // Elements of another kind are errors, not silent stores.
+  EXPECT_FALSE(elements.setCaption(ElementId::HourField, "x"));
+  EXPECT_FALSE(elements.setCaption(ElementId::ClockTimer, "x"));
+  EXPECT_FALSE(elements.setTimerEnabled(ElementId::DisplayLine, true));
+
+  ASSERT_TRUE(elements.setTimerEnabled(ElementId::DragTimer, true));
+  EXPECT_TRUE(elements.timerEnabled(ElementId::DragTimer));
+  ASSERT_TRUE(elements.setTimerEnabled(ElementId::DragTimer, false));
+  EXPECT_FALSE(elements.timerEnabled(ElementId::DragTimer));
+}
+
+TEST(QtElements, CaptionChangeAsksForARepaint) {
+  qt::QtElements elements(layout::formSpec());
+  int repaints = 0;
+  elements.onCaptionChanged([&] { ++repaints; });
+  ASSERT_TRUE(elements.setCaption(ElementId::DisplayLine, "北京时间："));
+  EXPECT_EQ(repaints, 1);
+  EXPECT_EQ(elements.caption(ElementId::DisplayLine), "北京时间：");
+}
+
+TEST(QtElements, ATimerSwitchedOnTicksUntilSwitchedOff) {
+  qt::QtElements elements(layout::formSpec());
+  std::vector<ElementId> ticks;
+  elements.onTick([&](ElementId timer) { ticks.push_back(timer); });
+  ASSERT_TRUE(elements.setTimerEnabled(ElementId::DragTimer, true));
+  ASSERT_TRUE(processEventsUntil([&] { return ticks.size() >= 3; }));
+  EXPECT_EQ(std::ranges::count(ticks, ElementId::DragTimer), std::ssize(ticks));
+
+  ASSERT_TRUE(elements.setTimerEnabled(ElementId::DragTimer, false));
+  ticks.clear();
+  // The drag timer's interval is 1 ms: were it still on, twenty of them would be due.
+  QThread::msleep(20);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(ticks.empty());
+}
+
+TEST(QtElements, ATimerOnFromTheStartTicksAtOnce) {
+  const std::vector<TimerSpec> timers{{ElementId::ClockTimer, 1, true},
+                                      {ElementId::DragTimer, 1, false}};
+  const FormSpec form{.title = "t", .width = 10, .height = 10, .timers = timers, .labels = {}};
+  qt::QtElements elements(form);
+  std::vector<ElementId> ticks;
+  elements.onTick([&](ElementId timer) { ticks.push_back(timer); });
+  EXPECT_TRUE(elements.timerEnabled(ElementId::ClockTimer));
+  ASSERT_TRUE(processEventsUntil([&] { return ticks.size() >= 2; }));
+  EXPECT_EQ(std::ranges::count(ticks, ElementId::ClockTimer), std::ssize(ticks));
+}
+
+// The window's mouse as the core is told it.
+class RecordingEvents final : public WindowEvents {
+public:
+  void press(int button, int shift, PixelPoint p) override { log("press", button, shift, p); }
+  void release(int button, int shift, PixelPoint p) override { log("release", button, shift, p); }
+  void move(int buttons, int shift, PixelPoint p) override { log("move", buttons, shift, p); }
+  void syncHeldButtons(int others) override { calls.push_back("held " + std::to_string(others)); }
+  void tick(ElementId timer) override { calls.push_back("tick " + std::string(roleName(timer))); }
+  void trayReport(unsigned message) override { calls.push_back("tray " + std::to_string(message)); }
+  void paint(Canvas&, const CaptionOf&) const override {}
+  // A hand left of x = 100.
+  CursorKind cursor(PixelPoint p) const override {
+    return p.x < 100 ? CursorKind::Hand : CursorKind::Arrow;
+  }
+
+  std::vector<std::string> calls;
+
+private:
+  void log(const char* what, int button, int shift, PixelPoint p) {
+    calls.push_back(std::string(what) + " " + std::to_string(button) + " " + std::to_string(shift) +
+                    " " + std::to_string(p.x) + "," + std::to_string(p.y));
+  }
+};
+
+struct MouseCase {
+  const char* name;
+  QEvent::Type type;
+  Qt::MouseButton button;
+  Qt::MouseButtons buttons; // held after the event
+  Qt::KeyboardModifiers modifiers;
+  QPoint point;
+  std::vector<std::string> calls;
+};
+
+void PrintTo(const MouseCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class WidgetMouse : public testing::TestWithParam<MouseCase> {};
+
+TEST_P(WidgetMouse, ReachesTheCore) {
+  const MouseCase& c = GetParam();
+  const qt::Resources resources;
+  qt::QtElements elements(layout::formSpec());
+  qt::FormWidget widget(layout::formSpec(), resources, elements);
+  RecordingEvents events;
+  widget.setEvents(&events);
+  QMouseEvent event(c.type, QPointF(c.point), widget.mapToGlobal(QPointF(c.point)), c.button,
+                    c.buttons, c.modifiers);
+  QCoreApplication::sendEvent(&widget, &event);
+  EXPECT_EQ(events.calls, c.calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, WidgetMouse,
+    testing::Values(MouseCase{"LeftPress",
+                              QEvent::MouseButtonPress,
+                              Qt::LeftButton,
+                              Qt::LeftButton,
+                              Qt::NoModifier,
+                              {181, 11},
+                              {"held 0", "press 1 0 181,11"}},
+                    // The other buttons held tell the core of releases it never saw.
+                    MouseCase{"RightPressWhileLeftAndMiddleHeld",
+                              QEvent::MouseButtonPress,
+                              Qt::RightButton,
+                              Qt::LeftButton | Qt::RightButton | Qt::MiddleButton,
+                              Qt::NoModifier,
+                              {5, 6},
+                              {"held 5", "press 2 0 5,6"}},
+                    MouseCase{"MiddleReleaseWithShiftCtrlAlt",
+                              QEvent::MouseButtonRelease,
+                              Qt::MiddleButton,
+                              Qt::NoButton,
+                              Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier,
+                              {300, 9},
+                              {"release 4 7 300,9"}},
+                    MouseCase{"MoveWithButtonsHeld",
+                              QEvent::MouseMove,
+                              Qt::NoButton,
+                              Qt::LeftButton | Qt::RightButton,
+                              Qt::ControlModifier,
+                              {-3, 80},
+                              {"move 3 2 -3,80"}},
+                    MouseCase{"MoveWithNoButton",
+                              QEvent::MouseMove,
+                              Qt::NoButton,
+                              Qt::NoButton,
+                              Qt::NoModifier,
+                              {10, 50},
+                              {"move 0 0 10,50"}},
+                    // Buttons the handlers have no number for are not passed on.
+                    MouseCase{"BackButtonIsNoPress",
+                              QEvent::MouseButtonPress,
+                              Qt::BackButton,
+                              Qt::BackButton,
+                              Qt::NoModifier,
+                              {10, 50},
+                              {}},
+                    MouseCase{"BackButtonIsNoRelease",
+                              QEvent::MouseButtonRelease,
+                              Qt::BackButton,
+                              Qt::NoButton,
+                              Qt::NoModifier,
+                              {10, 50},
+                              {}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(WidgetCursor, TheCoreChoosesTheHand) {
+  const qt::Resources resources;
+  qt::QtElements elements(layout::formSpec());
+  qt::FormWidget widget(layout::formSpec(), resources, elements);
+  RecordingEvents events;
+  widget.setEvents(&events);
+  auto moveTo = [&](QPoint point) {
+    QMouseEvent event(QEvent::MouseMove, QPointF(point), widget.mapToGlobal(QPointF(point)),
+                      Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&widget, &event);
+  };
+  moveTo({50, 10});
+  EXPECT_EQ(widget.cursor().shape(), Qt::BitmapCursor);
+  EXPECT_EQ(widget.cursor().hotSpot(), resources.handCursor().hotSpot());
+  moveTo({150, 10});
+  EXPECT_EQ(widget.cursor().shape(), Qt::ArrowCursor);
+}
+
+// The window's edges: twips in, pixels out.
+struct EdgeCase {
+  const char* name;
+  float twips;
+  bool ok;
+  int pixels;
+};
+
+class WindowEdges : public testing::TestWithParam<EdgeCase> {};
+
+TEST_P(WindowEdges, TwipsBecomePixels) {
+  qt::Resources resources;
+  qt::QtElements elements(layout::formSpec());
+  qt::FormWidget widget(layout::formSpec(), resources, elements);
+  qt::QtWindow window(widget, resources);
+  const EdgeCase& c = GetParam();
+  const Status left = window.setLeft(c.twips);
+  const Status top = window.setTop(c.twips);
+  EXPECT_EQ(left.ok(), c.ok);
+  EXPECT_EQ(top.ok(), c.ok);
+  if (c.ok) {
+    EXPECT_EQ(widget.pos(), QPoint(c.pixels, c.pixels));
+  } else {
+    EXPECT_EQ(left.error().kind, ErrorKind::Overflow);
+    EXPECT_EQ(top.error().kind, ErrorKind::Overflow);
+    EXPECT_EQ(widget.pos(), QPoint(0, 0)) << "a failed move leaves the window where it is";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Twips, WindowEdges,
+    testing::Values(EdgeCase{"Whole", 7725, true, 515}, EdgeCase{"Negative", -45, true, -3},
+                    EdgeCase{"Fraction", 22, true, 1}, EdgeCase{"Zero", 0, true, 0},
+                    EdgeCase{"NotANumber", std::numeric_limits<float>::quiet_NaN(), false, 0},
+                    EdgeCase{"Infinite", std::numeric_limits<float>::infinity(), false, 0},
+                    EdgeCase{"Huge", 3e10f, false, 0}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(QtWindow, CaptionAndHandles) {
+  qt::Resources resources;
+  qt::QtElements elements(layout::formSpec());
+  qt::FormWidget widget(layout::formSpec(), resources, elements);
+  qt::QtWindow window(widget, resources);
+  EXPECT_EQ(window.caption(), "澜岫时间校对器");
+  EXPECT_EQ(window.handle(), window.handle());
+  EXPECT_EQ(window.iconHandle(), window.iconHandle());
+  ASSERT_TRUE(window.show());
+  EXPECT_TRUE(widget.isVisible());
+  ASSERT_TRUE(window.hide());
+  EXPECT_FALSE(widget.isVisible());
+}
+
+TEST(QtWindow, MinimisedAndBack) {
+  qt::Resources resources;
+  qt::QtElements elements(layout::formSpec());
+  qt::FormWidget widget(layout::formSpec(), resources, elements);
+  qt::QtWindow window(widget, resources);
+  ASSERT_TRUE(window.setState(WindowState::Minimized));
+  EXPECT_TRUE(widget.windowState() & Qt::WindowMinimized);
+  ASSERT_TRUE(window.setState(WindowState::Normal));
+  EXPECT_FALSE(widget.windowState() & Qt::WindowMinimized);
+}
+
+TEST(QtMessageBox, OneOkButtonInChineseUnderTheFormsTitle) {
+  QTranslator translator;
+  ASSERT_TRUE(qt::installQtTranslation(translator));
+  const qt::Resources resources;
+  const FormSpec form{.title = "窗口标题", .width = 1, .height = 1, .timers = {}, .labels = {}};
+  const qt::QtMessageBox boxes(form, resources);
+
+  const auto box = boxes.build("网络时间获取失败", std::nullopt);
+  EXPECT_EQ(box->windowTitle(), QString::fromUtf8("窗口标题"));
+  EXPECT_EQ(box->text(), QString::fromUtf8("网络时间获取失败"));
+  ASSERT_EQ(box->buttons().size(), 1);
+  ASSERT_NE(box->button(QMessageBox::Ok), nullptr);
+  EXPECT_EQ(box->button(QMessageBox::Ok)->text(), QString::fromUtf8("确定"));
+  EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
+  EXPECT_FALSE(box->windowIcon().isNull());
+  EXPECT_EQ(boxes.build("x", "校对")->windowTitle(), QString::fromUtf8("校对"));
+  QCoreApplication::removeTranslator(&translator);
+}
+
+// The tray's activations as the mouse messages the restore handler reads.
+struct ActivationCase {
+  const char* name;
+  QSystemTrayIcon::ActivationReason reason;
+  bool statusNotifier;
+  std::vector<unsigned> messages;
+};
+
+class TrayActivations : public testing::TestWithParam<ActivationCase> {};
+
+TEST_P(TrayActivations, Messages) {
+  const ActivationCase& c = GetParam();
+  EXPECT_EQ(qt::QtTray::messagesFor(c.reason, c.statusNotifier), c.messages);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, TrayActivations,
+    testing::Values(
+        ActivationCase{"DoubleClick", QSystemTrayIcon::DoubleClick, false, {515}},
+        ActivationCase{"SingleClick", QSystemTrayIcon::Trigger, false, {513, 514}},
+        ActivationCase{"RightClick", QSystemTrayIcon::Context, false, {516, 517}},
+        ActivationCase{"MiddleClick", QSystemTrayIcon::MiddleClick, false, {519, 520}},
+        ActivationCase{"Unknown", QSystemTrayIcon::Unknown, false, {}},
+        // A StatusNotifier host has no double-click; its activation stands for it.
+        ActivationCase{"StatusNotifierActivation", QSystemTrayIcon::Trigger, true, {515}},
+        ActivationCase{"StatusNotifierMenu", QSystemTrayIcon::Context, true, {516, 517}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(QtTray, TipIsReadFromTheRecordThroughTheCodec) {
+  qt::Resources resources;
+  IconvCodec codec;
+  qt::QtTray tray(codec, resources);
+  TrayRecordBytes record{};
+  const auto tip = codec.textToAnsi("澜岫时间校对器");
+  ASSERT_TRUE(tip);
+  const auto tipStart = record.begin() + TrayTipOffset;
+  std::copy(tip->begin(), tip->end(), tipStart);
+  std::fill(tipStart + std::ssize(*tip) + 1, record.end(), ' ');
+  EXPECT_TRUE(tray.notify(TrayMessage::Add, record));
+  EXPECT_EQ(tray.icon().toolTip(), QString::fromUtf8("澜岫时间校对器"));
+  EXPECT_FALSE(tray.icon().icon().isNull());
+  EXPECT_TRUE(tray.notify(TrayMessage::Delete, record));
+  // A tip the codec cannot read is an error, not a garbled tip.
+  record[TrayTipOffset] = 0xFF;
+  record[TrayTipOffset + 1] = 0x00;
+  EXPECT_FALSE(tray.notify(TrayMessage::Add, record));
+}
+
+TEST(QtTray, TipWithoutItsNulEndsWithTheRecord) {
+  qt::Resources resources;
+  IconvCodec codec;
+  qt::QtTray tray(codec, resources);
+  TrayRecordBytes record{};
+  std::fill(record.begin(), record.end(), 'x');
+  ASSERT_TRUE(tray.notify(TrayMessage::Add, record));
+  EXPECT_EQ(tray.icon().toolTip(), QString(int(TrayTipBytes), QLatin1Char('x')));
+}
+
+// Addresses the browser is never given; none of them opens anything.
+class RefusedAddresses : public testing::TestWithParam<const char*> {};
+
+TEST_P(RefusedAddresses, AreErrors) {
+  qt::Resources resources;
+  IconvCodec codec;
+  qt::QtTray tray(codec, resources);
+  qt::QtProcess process(tray);
+  const Status opened = process.openInBrowser(GetParam());
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.error().kind, ErrorKind::Failed);
+  EXPECT_EQ(opened.error().message, "invalid web address");
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, RefusedAddresses,
+                         testing::Values("", "ftp://example.com/", "file:///etc/passwd",
+                                         "javascript:alert(1)", "example.com",
+                                         "http://exa mple.com/", "https://[::1/"));
+
+} // namespace
+} // namespace xiaoshi

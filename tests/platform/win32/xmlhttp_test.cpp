@@ -1,0 +1,154 @@
+// The XMLHTTP request component against a real server on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "net/time_service.h"
+#include "platform/win32/cp936_codec.h"
+#include "platform/win32/windows_headers.h"
+#include "platform/win32/xmlhttp.h"
+
+namespace xiaoshi::win32 {
+namespace {
+
+std::string base() {
+  const char* value = std::getenv("XIAOSHI_TEST_HTTP_BASE");
+  return value ? value : "";
+}
+
+std::string text(const std::vector<std::uint8_t>& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+class XmlHttpTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (base().empty())
+      GTEST_SKIP() << "run under with_http_fixture.sh";
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+  }
+  void TearDown() override { CoUninitialize(); }
+
+  // One whole exchange on a fresh object: the body, or the error.
+  Result<std::vector<std::uint8_t>> get(const std::string& url) {
+    auto request = m_factory.create();
+    if (!request)
+      return request.error();
+    XIAOSHI_TRY((*request)->open("Get", url, false));
+    XIAOSHI_TRY((*request)->send());
+    return (*request)->responseBody();
+  }
+
+  XmlHttpFactory m_factory;
+};
+
+struct AnswerCase {
+  const char* path;
+  bool ok;
+  std::string body; // when ok
+};
+
+class XmlHttpAnswers : public XmlHttpTest, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(XmlHttpAnswers, BodyOrFailure) {
+  const AnswerCase& c = GetParam();
+  auto body = get(base() + c.path);
+  ASSERT_EQ(body.ok(), c.ok) << c.path << (body ? "" : ": " + body.error().message);
+  if (c.ok) {
+    EXPECT_EQ(text(*body), c.body) << c.path;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, XmlHttpAnswers,
+    ::testing::Values(AnswerCase{"/date", true, "2026-12-18"},
+                      // The bytes as sent, whatever charset the answer declares.
+                      AnswerCase{"/gbk", true, "\xB1\xB1\xBE\xA9\xCA\xB1\xBC\xE4"},
+                      AnswerCase{"/crlf", true, "12:00:00\r\n"},
+                      AnswerCase{"/blank-end", true, "2026-12-18 "}, AnswerCase{"/empty", true, ""},
+                      AnswerCase{"/no-content", true, ""},
+                      // A redirect is followed to the final answer.
+                      AnswerCase{"/moved", true, "2026-12-18"},
+                      // An error page never passes for a date or a time.
+                      AnswerCase{"/missing", false, ""}, AnswerCase{"/broken", false, ""},
+                      // Longer than any date or time: refused rather than kept.
+                      AnswerCase{"/big", false, ""}));
+
+TEST_F(XmlHttpTest, NobodyListeningFails) {
+  const char* closed = std::getenv("XIAOSHI_TEST_CLOSED_BASE");
+  ASSERT_NE(closed, nullptr);
+  EXPECT_FALSE(get(std::string(closed) + "/date").ok());
+}
+
+TEST_F(XmlHttpTest, SendsAPlainGetWithNoBody) {
+  ASSERT_TRUE(get(base() + "/date").ok());
+  auto seen = get(base() + "/seen");
+  ASSERT_TRUE(seen.ok());
+  const std::string record = text(*seen);
+  EXPECT_EQ(record.substr(0, record.find('\n')), "GET /date HTTP/1.1") << record;
+  EXPECT_NE(record.find("\nbody 0\n"), std::string::npos) << record;
+}
+
+TEST_F(XmlHttpTest, OneObjectTakesASecondOpenAfterAFinishedExchange) {
+  auto request = m_factory.create();
+  ASSERT_TRUE(request.ok());
+  ASSERT_TRUE((*request)->open("Get", base() + "/date", false).ok());
+  ASSERT_TRUE((*request)->send().ok());
+  ASSERT_TRUE((*request)->open("Get", base() + "/time", false).ok());
+  ASSERT_TRUE((*request)->send().ok());
+  auto body = (*request)->responseBody();
+  ASSERT_TRUE(body.ok());
+  EXPECT_EQ(text(*body), "09:05:07");
+}
+
+// A time service that says nothing about caching must still be asked every time.
+TEST_F(XmlHttpTest, NeverAnswersFromACache) {
+  for (const char* path : {"/counter", "/counter-dated"}) {
+    auto first = get(base() + path);
+    auto second = get(base() + path);
+    ASSERT_TRUE(first.ok() && second.ok()) << path;
+    EXPECT_NE(text(*first), text(*second)) << path << " came from a cache";
+  }
+}
+
+TEST_F(XmlHttpTest, RefusesWhatItDoesNotOffer) {
+  auto request = m_factory.create();
+  ASSERT_TRUE(request.ok());
+  EXPECT_FALSE((*request)->send().ok()) << "send before open";
+  EXPECT_FALSE((*request)->responseBody().ok()) << "a body before any answer";
+  EXPECT_FALSE((*request)->open("Get", base() + "/date", true).ok()) << "asynchronous";
+  // A failed exchange leaves no body of an earlier one behind.
+  ASSERT_TRUE((*request)->open("Get", base() + "/date", false).ok());
+  ASSERT_TRUE((*request)->send().ok());
+  ASSERT_TRUE((*request)->open("Get", base() + "/missing", false).ok());
+  EXPECT_FALSE((*request)->send().ok());
+  EXPECT_FALSE((*request)->responseBody().ok());
+}
+
+struct NetTimeCase {
+  int mode;
+  bool reachable;
+  std::string expected;
+};
+
+class GetNetTimeOverXmlHttp : public XmlHttpTest,
+                              public ::testing::WithParamInterface<NetTimeCase> {};
+
+TEST_P(GetNetTimeOverXmlHttp, JoinsTheAnswers) {
+  const NetTimeCase& c = GetParam();
+  const char* closed = std::getenv("XIAOSHI_TEST_CLOSED_BASE");
+  ASSERT_NE(closed, nullptr);
+  Cp936Codec codec;
+  EXPECT_EQ(GetNetTime(c.mode, m_factory, codec, c.reachable ? base() : std::string(closed)),
+            c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, GetNetTimeOverXmlHttp,
+                         ::testing::Values(NetTimeCase{3, true, "2026-12-18 09:05:07"},
+                                           NetTimeCase{2, true, "2026-12-18"},
+                                           NetTimeCase{1, true, "09:05:07"},
+                                           NetTimeCase{3, false, ""}));
+
+} // namespace
+} // namespace xiaoshi::win32

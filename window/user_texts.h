@@ -1,0 +1,36 @@
+// Every text the user reads that the program itself writes, in one place.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/result.h"
+
+namespace xiaoshi::texts {
+
+// The display line: this prefix, then the time, or one of the notes.
+inline constexpr std::string_view LinePrefix = "北京时间：";
+// Shown instead of a time when the clock has nothing to count from.
+inline constexpr std::string_view NoTimeNote = "网络时间获取失败";
+inline constexpr std::string_view BadTimeNote = "时间数据无效";
+
+inline constexpr std::string_view CalibrationFailed = "网络校时失败，请稍后再尝试！";
+inline constexpr std::string_view ConfirmationTitle = "澜岫提示";
+
+// What the user sees when a handler ends with an error the core gave no prompt.
+inline constexpr std::string_view GenericFailure = "操作失败";
+inline constexpr std::string_view OverflowFailure = "溢出";
+
+// The confirmation after the clock was set.
+std::string confirmation(std::string_view date, std::string_view time);
+// Why the system clock was left as it was.
+std::string_view clockRefusal(ErrorKind kind);
+// The link could not be opened: the address to type instead.
+std::string noBrowser(std::string_view address);
+
+// The error with the core's prompt for the user.
+Error withPrompt(Error error, std::string prompt);
+// What the user is told of an error: its prompt, or the text of its kind.
+std::string_view promptOf(const Error& error);
+
+} // namespace xiaoshi::texts
