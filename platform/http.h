@@ -17,7 +17,8 @@ public:
   // Prepares a request. Only synchronous requests (async == false) are offered.
   virtual Status open(std::string_view method, std::string_view url, bool async) = 0;
   // Sends it with no body and no header of our own; returns once the answer
-  // has arrived completely, or fails.
+  // has arrived completely, or fails. The host keeps its window answering
+  // meanwhile: events, ticks and paints are delivered during the wait.
   virtual Status send() = 0;
   // Every byte of the last answer's body.
   virtual Result<std::vector<std::uint8_t>> responseBody() const = 0;

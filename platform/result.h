@@ -15,6 +15,7 @@ enum class ErrorKind {
   Denied,       // the system refused: no right to do it
   Busy,         // the system refused: something else owns it (automatic time sync)
   Unavailable,  // the service or device is not there
+  NoAnswer,     // the request went out and no answer came: whether it acted is unknown
 };
 
 struct Error {

@@ -12,7 +12,8 @@ public:
 
   // Sets the local date and time of day as one operation, so the two cannot
   // straddle midnight. Refusals come back as Denied (no right), Busy
-  // (automatic time synchronisation is on) or Unavailable (no clock service).
+  // (automatic time synchronisation is on) or Unavailable (no clock service,
+  // nothing sent); NoAnswer when the call went out and no answer came.
   virtual Status setLocalDateTime(const DateTime& when) = 0;
 };
 

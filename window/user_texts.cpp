@@ -16,6 +16,9 @@ std::string_view clockRefusal(ErrorKind kind) {
            "false）。";
   case ErrorKind::Unavailable:
     return "系统时间服务不可用，系统时间未更改。";
+  case ErrorKind::NoAnswer:
+    // The call reached the service, which may still act on it.
+    return "系统时间服务未应答，无法确认系统时间是否已更改。";
   default:
     return "设置系统时间失败，系统时间未更改。";
   }
