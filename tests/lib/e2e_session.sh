@@ -129,3 +129,10 @@ mock_up() {
   dbus-send --system --print-reply --dest=org.freedesktop.timedate1 /org/freedesktop/timedate1 \
     org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1
 }
+
+# window_answers WINDOW SECONDS [LIMIT_MS]: pings WINDOW as a window manager does, every 100 ms
+# for SECONDS, and succeeds when every ping was answered within LIMIT_MS (100 by default). Its
+# summary line goes to standard output. The tool is $XIAOSHI_XPING (the build's xiaoshi_xping).
+window_answers() {
+  "${XIAOSHI_XPING:?the ping tool is not known}" "$@"
+}
