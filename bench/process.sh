@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
-# Whole-process figures of the real program beside a bare Qt window of the same size:
-# start-up to first paint, peak memory, idle wake-ups, and the X requests of a drag.
+# Whole-process figures of the real program beside baselines built in the same tree:
+# start-up to first paint, peak memory, shared libraries, idle wake-ups and CPU, and the
+# X requests of a drag.
 #
 #   bench/process.sh [--build DIR] [--runs N] [--idle SECONDS] [--drag-steps N] [--out FILE]
-#   bench/process.sh --program P --baseline B --firstpaint F [...]
+#   bench/process.sh --program P --firstpaint F --baseline NAME=PATH... [...]
 #
-# DIR defaults to build/release (configure and build it first). Everything runs under a
-# private Xvfb with a black root, a private session bus, a trayer panel and the local
-# time service (tools/time-service) on the port the build's TimeServiceBase names. When
-# the kernel lets us, the script runs in a network namespace of its own, so that port is
-# ours alone. Figures are medians over N runs (default 5); nothing here passes or fails
-# on a figure.
+# DIR defaults to build/release (configure and build it first); from it come the program
+# and the baselines of bench/baseline: bare (B1, a bare Qt window), label (B2, the same with
+# one label of the display line's text and a 1 s timer), network (B3', B2 with two Qt
+# Network GETs) and xft (B4, Xlib and Xft: the floor). Further ones, given as NAME=PATH,
+# are measured alike; each baseline is given the service's address as its one argument.
+# Everything runs under a private Xvfb with a black root, a private session bus, a trayer
+# panel and the local time service (tools/time-service) on the port the build's
+# TimeServiceBase names. When the kernel lets us, the script runs in a network namespace of
+# its own, so that port is ours alone. The start-up figures are medians over N rounds
+# (default 5), each round starting every program once in turn, and ratios against the
+# label window (B2) are taken in this one run; nothing here passes or fails on a figure.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,11 +26,11 @@ idle=60
 dragSteps=60
 out=''
 program=''
-baseline=''
 firstpaint=''
+given=()
 
 usage() {
-  sed -n '4,5s/^#   /usage: /p' "$0" >&2
+  sed -n '5,6s/^#   /usage: /p' "$0" >&2
   exit 2
 }
 
@@ -36,18 +42,33 @@ while [[ $# -gt 0 ]]; do
   --drag-steps) dragSteps=$2; shift 2 ;;
   --out) out=$2; shift 2 ;;
   --program) program=$2; shift 2 ;;
-  --baseline) baseline=$2; shift 2 ;;
   --firstpaint) firstpaint=$2; shift 2 ;;
+  --baseline) [[ $2 =~ ^[a-z0-9_]+=. ]] || usage; given+=("$2"); shift 2 ;;
   *) usage ;;
   esac
 done
 [[ $runs =~ ^[1-9][0-9]*$ && $idle =~ ^[1-9][0-9]*$ && $dragSteps =~ ^[1-9][0-9]*$ ]] || usage
 program=${program:-$build/app/xiaoshi}
-baseline=${baseline:-$build/bench/baseline/xiaoshi_baseline}
 firstpaint=${firstpaint:-$build/bench/tools/xiaoshi_firstpaint}
-for f in "$program" "$baseline" "$firstpaint"; do
+if [[ ${#given[@]} -eq 0 ]]; then
+  for name in bare label network xft; do
+    file=$build/bench/baseline/xiaoshi_baseline_$name
+    [[ $name == bare ]] && file=$build/bench/baseline/xiaoshi_baseline
+    [[ -x $file ]] && given+=("$name=$file")
+  done
+fi
+names=()
+declare -A path
+for entry in "${given[@]}"; do
+  names+=("${entry%%=*}")
+  path[${entry%%=*}]=${entry#*=}
+done
+for f in "$program" "$firstpaint" "${path[@]}"; do
   [[ -x $f ]] || { echo "process.sh: not built: $f" >&2; exit 1; }
 done
+# The figures are given against B2 when it is there, else against the first baseline.
+reference=${names[0]:-}
+[[ -n ${path[label]:-} ]] && reference=label
 
 # The port comes from the program's own fixed setting.
 settings=$(dirname "$(dirname "$program")")/generated/xiaoshi/settings.h
@@ -56,14 +77,17 @@ if [[ -f $settings ]]; then
   base=$(grep -o 'http://127\.0\.0\.1:[0-9]*' "$settings" | head -n1 || true)
   [[ -n $base ]] && port=${base##*:}
 fi
+service=http://127.0.0.1:$port
 
 # Network and mount namespaces of our own, when we may have them: the fixed port is
 # then free whatever else runs on this machine, and so are our X sockets, which other
 # X servers ending elsewhere could otherwise remove from the shared /tmp/.X11-unix.
 if [[ -z ${XIAOSHI_BENCH_NETNS:-} ]] && unshare --net --mount true 2>/dev/null; then
   export XIAOSHI_BENCH_NETNS=1
-  exec unshare --net --mount "$0" --program "$program" --baseline "$baseline" --firstpaint "$firstpaint" \
-    --runs "$runs" --idle "$idle" --drag-steps "$dragSteps" ${out:+--out "$out"}
+  again=(--program "$program" --firstpaint "$firstpaint" --runs "$runs" --idle "$idle"
+    --drag-steps "$dragSteps")
+  for entry in "${given[@]}"; do again+=(--baseline "$entry"); done
+  exec unshare --net --mount "$0" "${again[@]}" ${out:+--out "$out"}
 fi
 if [[ -n ${XIAOSHI_BENCH_NETNS:-} ]]; then
   ip link set lo up
@@ -101,7 +125,7 @@ report() {
   return 0
 }
 
-# The session around both programs, the same for each.
+# The session around every program, the same for each.
 unset WAYLAND_DISPLAY XDG_CURRENT_DESKTOP DESKTOP_SESSION
 export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$work/run HOME=$work/home TZ=${TZ:-Asia/Shanghai}
 mkdir -p "$XDG_RUNTIME_DIR" "$HOME"
@@ -127,16 +151,25 @@ trayer --edge top --align right --widthtype pixel --width 120 --heighttype pixel
 started+=($!)
 wait_for 20 panel_up || die "trayer did not start"
 
-# Starts a program through firstpaint; sets $pid, $window and $paintMs.
+# The command line of a kind: the program, or a baseline given the service's address.
+commandOf() {
+  if [[ $1 == program ]]; then echo "$program"; else echo "${path[$1]} $service"; fi
+}
+
+# Starts a kind through firstpaint; sets $pid, $window and $paintMs, and with a box as the
+# third argument $updateMs, the first change of that box after the first paint (-1 if none
+# came within 2 s of it).
 launch() {
-  local line
-  line=$("$firstpaint" -t 30 -l "$work/program.log" -- "$1") || {
+  local line cmd
+  read -r -a cmd <<<"$(commandOf "$1")"
+  line=$("$firstpaint" -t "${2:-30}" -l "$work/program.log" ${3:+-u "$3"} -- "${cmd[@]}") || {
     echo "process.sh: $1 did not paint its window" >&2
     return 1
   }
   pid=$(sed -n 's/.*pid=\([0-9]*\).*/\1/p' <<<"$line")
   window=$(sed -n 's/.*window=\(0x[0-9a-f]*\).*/\1/p' <<<"$line")
   paintMs=$(sed -n 's/.*paint_ms=\([0-9.]*\).*/\1/p' <<<"$line")
+  updateMs=$(sed -n 's/.*update_ms=\(-\{0,1\}[0-9.]*\).*/\1/p' <<<"$line")
   started+=("$pid")
 }
 
@@ -147,6 +180,10 @@ finish() {
 }
 
 vmHwmKb() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"; }
+# Shared objects mapped into the process, plug-ins included.
+libraries() { awk '$6 ~ /\.so(\.|$)/ { print $6 }' "/proc/$1/maps" | sort -u | wc -l; }
+# User and system CPU time of the process so far, in clock ticks.
+cpuTicks() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"; }
 
 # Context switches of every thread of a process, one "tid name voluntary nonvoluntary" a line.
 switches() {
@@ -159,16 +196,21 @@ switches() {
 }
 
 # Context switches a second over a stretch of $idle seconds: all of them, then the voluntary
-# ones alone (a thread going to sleep, which is what a wake-up ends), then per thread.
+# ones alone (a thread going to sleep, which is what a wake-up ends), then per thread; and
+# the CPU time a second.
 wakeups() {
-  local before after
+  local before after cpu0 cpu1 hz
+  hz=$(getconf CLK_TCK)
   before=$(switches "$1")
+  cpu0=$(cpuTicks "$1")
   sleep "$idle"
   after=$(switches "$1")
+  cpu1=$(cpuTicks "$1")
   join <(sort <<<"$before") <(sort <<<"$after") |
-    awk -v s="$idle" '{ v = $6 - $3; n = $7 - $4; all += v + n; vol += v
+    awk -v s="$idle" -v cpu=$((cpu1 - cpu0)) -v hz="$hz" '{ v = $6 - $3; n = $7 - $4; all += v + n; vol += v
         parts = parts sprintf(" %s=%.2f+%.2f", $2, v / s, n / s) }
-      END { printf "%.2f/s, voluntary %.2f/s (per thread, voluntary+preempted:%s )\n", all / s, vol / s, parts }'
+      END { printf "%.2f/s, voluntary %.2f/s, CPU %.2f ms/s (per thread, voluntary+preempted:%s )\n",
+              all / s, vol / s, cpu * 1000 / hz / s, parts }'
 }
 
 position() {
@@ -181,76 +223,103 @@ clickAt() {
   read -r wx wy <<<"$(position "$1")"
   xdotool mousemove --sync $((wx + $2)) $((wy + $3)) click 1
 }
+mib() { awk -v kb="$1" 'BEGIN { printf "%.1f", kb / 1024 }'; }
 
 report "# xiaoshi whole-process figures, $(date -u '+%Y-%m-%d %H:%M UTC')"
 report "machine: $(nproc) cores, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)," \
-  "$(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo), kernel $(uname -r)"
+  "$(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo), kernel $(uname -r)," \
+  "load $(cut -d' ' -f1-3 /proc/loadavg)"
 report "program: $program"
-report "baseline: $baseline"
-report "runs: $runs (medians), idle stretches: $idle s"
+for name in "${names[@]}"; do report "baseline $name: ${path[$name]}"; done
+report "rounds: $runs (medians), idle stretches: $idle s"
 report ""
 
-# --- Start-up to first paint, and peak memory -------------------------------------
-# One untimed start of each first, so both find the same warm caches.
-for p in "$baseline" "$program"; do
-  launch "$p"
+# --- Start-up to first paint, peak memory, shared libraries -----------------------
+kinds=(program "${names[@]}")
+# The display line's box: where the fetched time replaces what the window showed first.
+lineBox=32,32,201,41
+# One untimed start of each first, so all find the same warm caches.
+for kind in "${kinds[@]}"; do
+  launch "$kind"
   sleep 0.5
   finish "$pid"
 done
 : >"$work/startup"
 for ((r = 1; r <= runs; r++)); do
-  for kind in baseline program; do
-    launch "${!kind}"
+  for kind in "${kinds[@]}"; do
+    case $kind in
+    program | network* | curl*) launch "$kind" 30 "$lineBox" ;;
+    *) launch "$kind" ;;
+    esac
     # Peak memory once the start-up work is over and the clock has ticked.
     sleep 1.5
-    echo "$kind $paintMs $(vmHwmKb "$pid")" >>"$work/startup"
+    echo "$kind $paintMs $(vmHwmKb "$pid") $(libraries "$pid") ${updateMs:-}" >>"$work/startup"
     finish "$pid"
   done
 done
-basePaint=$(awk '$1 == "baseline" { print $2 }' "$work/startup" | median)
-progPaint=$(awk '$1 == "program" { print $2 }' "$work/startup" | median)
-baseHwm=$(awk '$1 == "baseline" { print $3 }' "$work/startup" | median)
-progHwm=$(awk '$1 == "program" { print $3 }' "$work/startup" | median)
-report "start-up to first paint: program $progPaint ms, baseline $basePaint ms," \
-  "ratio $(awk -v a="$progPaint" -v b="$basePaint" 'BEGIN { printf "%.2f", a / b }') (target <= 1.2)"
-report "  program runs: $(awk '$1 == "program" { printf "%s ", $2 }' "$work/startup")ms"
-report "  baseline runs: $(awk '$1 == "baseline" { printf "%s ", $2 }' "$work/startup")ms"
-report "peak memory (VmHWM): program $((${progHwm%.*} / 1024)).$(((${progHwm%.*} % 1024) * 10 / 1024)) MiB," \
-  "baseline $((${baseHwm%.*} / 1024)).$(((${baseHwm%.*} % 1024) * 10 / 1024)) MiB," \
-  "difference $(awk -v a="$progHwm" -v b="$baseHwm" 'BEGIN { printf "%.1f", (a - b) / 1024 }') MiB (target <= 3)"
+column() { awk -v k="$1" -v c="$2" '$1 == k { print $c }' "$work/startup" | median; }
+refPaint=$(column "$reference" 2)
+refHwm=$(column "$reference" 3)
+report "start-up, medians of $runs rounds; ratios and differences against $reference:"
+report "  kind      first paint   ratio   time shown   peak RSS    diff       shared libraries"
+for kind in "${kinds[@]}"; do
+  paint=$(column "$kind" 2)
+  hwm=$(column "$kind" 3)
+  libs=$(column "$kind" 4)
+  # A change more than 0.9 s after the first paint is the clock's tick: the first paint
+  # showed the fetched time already.
+  shown=$(awk -v k="$kind" '$1 == k && $5 != "" { print ($5 >= 0 && $5 - $2 < 900) ? $5 : $2 }' \
+    "$work/startup" | median)
+  [[ $shown == nan ]] && shown=''
+  report "$(printf '  %-9s %7.1f ms  %6.2f   %10s   %5s MiB  %+5.1f MiB  %s' "$kind" "$paint" \
+    "$(awk -v a="$paint" -v b="$refPaint" 'BEGIN { print a / b }')" "${shown:+$shown ms}" \
+    "$(mib "$hwm")" "$(awk -v a="$hwm" -v b="$refHwm" 'BEGIN { print (a - b) / 1024 }')" "$libs")"
+done
+for kind in "${kinds[@]}"; do
+  report "  $kind runs (paint ms): $(awk -v k="$kind" '$1 == k { printf "%s ", $2 }' "$work/startup")"
+done
 report "  the four requests at each program start: $(grep -c 'GET /time/' "$work/ts/access.log" || true)" \
-  "requests over $((runs + 1)) starts"
+  "requests over $((runs + 1)) program starts and $((runs + 1)) of each baseline"
 
-# --- Idle wake-ups, shown and hidden ----------------------------------------------
-# Both run side by side, so the two stretches take the time of one.
-launch "$program"
-progPid=$pid progWindow=$window
-launch "$baseline"
-basePid=$pid baseWindow=$window
-# Both open at the same default place; the bare one steps aside.
-xdotool windowmove --sync "$baseWindow" 400 300 || true
+# --- Idle wake-ups and CPU, shown and hidden --------------------------------------
+# All run side by side, so the stretches take the time of one. Each new window opens at
+# the default place, so the one before steps aside first.
+declare -A pidOf windowOf
+slot=0
+for kind in "${kinds[@]}"; do
+  launch "$kind"
+  pidOf[$kind]=$pid windowOf[$kind]=$window
+  slot=$((slot + 1))
+  xdotool windowmove --sync "$window" 0 $((100 * slot)) || true
+done
 sleep 2
-wakeups "$progPid" >"$work/prog-shown" &
-w1=$!
-wakeups "$basePid" >"$work/base-shown" &
-wait $w1 $!
-# The program hides through its own minimise button; the bare window is unmapped from outside.
-clickAt "$progWindow" 281 9
-xdotool windowunmap --sync "$baseWindow"
-wait_for 10 unmapped "$progWindow" || die "the minimise button did not hide the program"
+# Only the measuring jobs are waited for, not the session's helpers.
+measuring=()
+for kind in "${kinds[@]}"; do
+  wakeups "${pidOf[$kind]}" >"$work/$kind-shown" &
+  measuring+=($!)
+done
+wait "${measuring[@]}"
+# The program hides through its own minimise button; the others are unmapped from outside.
+clickAt "${windowOf[program]}" 281 9
+for name in "${names[@]}"; do xdotool windowunmap --sync "${windowOf[$name]}"; done
+wait_for 10 unmapped "${windowOf[program]}" || die "the minimise button did not hide the program"
 sleep 2
-wakeups "$progPid" >"$work/prog-hidden" &
-w1=$!
-wakeups "$basePid" >"$work/base-hidden" &
-wait $w1 $!
+measuring=()
+for kind in "${kinds[@]}"; do
+  wakeups "${pidOf[$kind]}" >"$work/$kind-hidden" &
+  measuring+=($!)
+done
+wait "${measuring[@]}"
 report ""
-report "idle wake-ups (context switches of all threads over $idle s; target <= 1/s):"
-report "  shown:  program $(cat "$work/prog-shown")"
-report "          baseline $(cat "$work/base-shown")"
-report "  hidden: program $(cat "$work/prog-hidden")"
-report "          baseline $(cat "$work/base-hidden")"
-finish "$progPid"
-finish "$basePid"
+report "idle wake-ups and CPU (context switches of all threads over $idle s):"
+for kind in "${kinds[@]}"; do
+  report "  shown:  $(printf '%-9s' "$kind") $(cat "$work/$kind-shown")"
+done
+for kind in "${kinds[@]}"; do
+  report "  hidden: $(printf '%-9s' "$kind") $(cat "$work/$kind-hidden")"
+done
+for kind in "${kinds[@]}"; do finish "${pidOf[$kind]}"; done
 
 # --- The X requests of a drag -----------------------------------------------------
 # xtrace sits between the program and the server and logs every request; the drag is
@@ -260,7 +329,7 @@ while [[ -e /tmp/.X11-unix/X$fake || -e /tmp/.X$fake-lock ]]; do fake=$((fake + 
 xtrace -n -d "$DISPLAY" -D ":$fake" -o "$work/xtrace.log" -k >"$work/xtrace.out" 2>&1 &
 started+=($!)
 wait_for 10 test -e "/tmp/.X11-unix/X$fake" || die "xtrace did not start"
-DISPLAY=:$fake launch "$program" || die "no window through xtrace on :$fake: $(head -c 600 "$work/xtrace.out")"
+DISPLAY=:$fake launch program || die "no window through xtrace on :$fake: $(head -c 600 "$work/xtrace.out")"
 dragPid=$pid dragWindow=$window
 sleep 1
 kill -0 "$dragPid" 2>/dev/null || die "the program ended under xtrace: $(tail -n 5 "$work/program.log")"

@@ -1,12 +1,15 @@
 // Starts a program under X and reports when its window first maps and first shows painted pixels.
 //
 // The display's root must be black (Xvfb -br) and no window manager may run for
-// the paint time to mean anything. A new window's pixels stay the root's until
-// its client draws, so the first paint is the first moment the window holds a
-// pixel that is not black. Under a window manager the window is still found. DAMAGE tells us when
+// the paint time to mean anything. A new window's pixels stay what lay under it
+// until its client draws, so the first paint is the first moment the window holds
+// a pixel that is not black. Another shown window where the new one appears would
+// be read through it as painted at once: then nothing is measured and the tool
+// refuses. Under a window manager the window is still found. DAMAGE tells us when
 // the server has drawn into the window, so we look only then instead of polling.
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 extern char** environ;
@@ -25,6 +29,9 @@ extern char** environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// How long after the first paint a change of the watched rectangle is waited for.
+constexpr double UpdateWaitMs = 2000;
 
 double msSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -80,10 +87,69 @@ bool painted(xcb_connection_t* c, xcb_window_t w) {
   return false;
 }
 
+// The top-level window that holds `w`: itself, or a window manager's frame around it.
+xcb_window_t topLevel(xcb_connection_t* c, xcb_window_t root, xcb_window_t w) {
+  for (;;) {
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
+    if (!tree || tree->parent == root || tree->parent == XCB_WINDOW_NONE)
+      return w;
+    w = tree->parent;
+  }
+}
+
+// Another shown top-level window that overlaps `target` on the screen, or none.
+xcb_window_t coveredBy(xcb_connection_t* c, xcb_window_t root, xcb_window_t target) {
+  Reply<xcb_get_geometry_reply_t> g(
+      xcb_get_geometry_reply(c, xcb_get_geometry(c, target), nullptr));
+  Reply<xcb_translate_coordinates_reply_t> at(xcb_translate_coordinates_reply(
+      c, xcb_translate_coordinates(c, target, root, 0, 0), nullptr));
+  Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
+  if (!g || !at || !tree)
+    return XCB_WINDOW_NONE;
+  const int left = at->dst_x;
+  const int top = at->dst_y;
+  const xcb_window_t own = topLevel(c, root, target);
+  const xcb_window_t* children = xcb_query_tree_children(tree.get());
+  const int count = xcb_query_tree_children_length(tree.get());
+  for (int i = 0; i < count; ++i) {
+    const xcb_window_t w = children[i];
+    if (w == own)
+      continue;
+    Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr));
+    if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
+        attributes->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT)
+      continue;
+    Reply<xcb_get_geometry_reply_t> o(xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr));
+    if (!o)
+      continue;
+    const int width = o->width + 2 * o->border_width;
+    const int height = o->height + 2 * o->border_width;
+    if (o->x < left + g->width && left < o->x + width && o->y < top + g->height &&
+        top < o->y + height)
+      return w;
+  }
+  return XCB_WINDOW_NONE;
+}
+
+// The pixels of a rectangle of the window, or nothing when they cannot be read.
+std::string pixelsOf(xcb_connection_t* c, xcb_window_t w, const xcb_rectangle_t& r) {
+  Reply<xcb_get_image_reply_t> img(xcb_get_image_reply(
+      c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, r.x, r.y, r.width, r.height, ~0u),
+      nullptr));
+  if (!img)
+    return {};
+  return std::string(reinterpret_cast<const char*>(xcb_get_image_data(img.get())),
+                     static_cast<std::size_t>(xcb_get_image_data_length(img.get())));
+}
+
 int usage() {
   std::fprintf(stderr,
-               "usage: firstpaint [-t seconds] -- program [arguments...]\n"
-               "Prints pid, window, map_ms and paint_ms, then leaves the program running.\n");
+               "usage: firstpaint [-t seconds] [-l log] [-u x,y,w,h] -- program [arguments...]\n"
+               "Prints pid, window, map_ms and paint_ms, then leaves the program running.\n"
+               "With -u it waits on until the pixels of that rectangle of the window first\n"
+               "change after the first paint and prints update_ms too (-1 if they do not\n"
+               "within 2 s of it).\n");
   return 2;
 }
 
@@ -92,10 +158,18 @@ int usage() {
 int main(int argc, char* argv[]) {
   double timeoutS = 30;
   const char* logFile = "/dev/null";
+  std::optional<xcb_rectangle_t> updateRect;
   int first = 1;
   while (first < argc && std::strcmp(argv[first], "--") != 0) {
     if (std::strcmp(argv[first], "-t") == 0 && first + 1 < argc) {
       timeoutS = std::atof(argv[first + 1]);
+      first += 2;
+    } else if (std::strcmp(argv[first], "-u") == 0 && first + 1 < argc) {
+      int x = 0, y = 0, w = 0, h = 0;
+      if (std::sscanf(argv[first + 1], "%d,%d,%d,%d", &x, &y, &w, &h) != 4 || w <= 0 || h <= 0)
+        return usage();
+      updateRect = xcb_rectangle_t{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
+                                   static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(h)};
       first += 2;
     } else if (std::strcmp(argv[first], "-l") == 0 && first + 1 < argc) {
       logFile = argv[first + 1];
@@ -146,8 +220,25 @@ int main(int argc, char* argv[]) {
   xcb_damage_damage_t damage = 0;
   double mapMs = -1;
   double paintMs = -1;
+  double updateMs = -1;
+  std::string firstPixels;
+  // After each drawing: the first paint, then the first change of the watched rectangle.
+  const auto look = [&] {
+    if (paintMs < 0) {
+      if (painted(c, target)) {
+        paintMs = msSince(start);
+        if (updateRect)
+          firstPixels = pixelsOf(c, target, *updateRect);
+      }
+    } else if (updateRect && pixelsOf(c, target, *updateRect) != firstPixels) {
+      updateMs = msSince(start);
+    }
+  };
+  const auto done = [&] { return paintMs >= 0 && (!updateRect || updateMs >= 0); };
   const int fd = xcb_get_file_descriptor(c);
-  while (paintMs < 0) {
+  while (!done()) {
+    if (paintMs >= 0 && msSince(start) > paintMs + UpdateWaitMs)
+      break;
     if (msSince(start) > timeoutS * 1000) {
       std::fprintf(stderr, "firstpaint: no painted window within %.0f s\n", timeoutS);
       return 1;
@@ -173,18 +264,25 @@ int main(int argc, char* argv[]) {
         if (windowPid(c, map->window, pidAtom) == pid) {
           target = map->window;
           mapMs = msSince(start);
+          // Its pixels would be read through the new window as a paint at once.
+          if (const xcb_window_t other = coveredBy(c, root, target); other != XCB_WINDOW_NONE) {
+            std::fprintf(stderr,
+                         "firstpaint: window 0x%x is shown where the new window appeared; "
+                         "nothing can be measured under it\n",
+                         other);
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+            return 1;
+          }
           damage = xcb_generate_id(c);
           xcb_damage_create(c, damage, target, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
           // It may have drawn before the damage object existed.
-          if (painted(c, target)) {
-            paintMs = msSince(start);
-          }
+          look();
         }
       } else if (damage != 0 && type == damageExt->first_event + XCB_DAMAGE_NOTIFY) {
         xcb_damage_subtract(c, damage, XCB_NONE, XCB_NONE);
-        if (painted(c, target)) {
-          paintMs = msSince(start);
-        }
+        if (!done())
+          look();
       }
       std::free(ev);
     }
@@ -193,8 +291,11 @@ int main(int argc, char* argv[]) {
       return 1;
     }
   }
-  std::printf("pid=%d window=0x%x map_ms=%.1f paint_ms=%.1f\n", static_cast<int>(pid), target,
-              mapMs, paintMs);
+  std::printf("pid=%d window=0x%x map_ms=%.1f paint_ms=%.1f", static_cast<int>(pid), target, mapMs,
+              paintMs);
+  if (updateRect)
+    std::printf(" update_ms=%.1f", updateMs);
+  std::printf("\n");
   xcb_disconnect(c);
   return 0;
 }
