@@ -43,7 +43,6 @@ int main(int argc, char** argv) {
   // Without them the buttons read in English; nothing else changes.
   (void)qt::installQtTranslation(qtTexts);
 
-  qt::installFontSubstitutions();
   const qt::Resources resources;
   QApplication::setWindowIcon(resources.clockIcon());
 

@@ -122,7 +122,6 @@ int main(int argc, char* argv[]) {
   // Fonts and pictures need a GUI application; no display is needed.
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
-  xiaoshi::qt::installFontSubstitutions();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv))
     return 1;

@@ -35,19 +35,24 @@ namespace {
 // characters one em, half-width ones half an em.
 const char SongFace[] = "AR PL UMing CN";
 
+// The installed face that stands for a face of the layout. Named directly, Qt finds it
+// at once; a substitution would first have fontconfig look for the missing face.
+QString installedFace(std::string_view face) {
+  for (std::string_view windowsSong : {"新宋体", "宋体-PUA", "宋体"}) {
+    if (face == windowsSong)
+      return QString::fromLatin1(SongFace);
+  }
+  return toQString(face);
+}
+
 QRect toQRect(const PixelRect& rect) {
   return QRect(rect.x, rect.y, rect.width, rect.height);
 }
 
 } // namespace
 
-void installFontSubstitutions() {
-  for (const char* face : {"新宋体", "宋体-PUA", "宋体"})
-    QFont::insertSubstitution(QString::fromUtf8(face), QString::fromLatin1(SongFace));
-}
-
 QFont toQFont(const FontSpec& font) {
-  QFont result(toQString(font.face));
+  QFont result(installedFace(font.face));
   result.setPixelSize(emPixels(font));
   result.setWeight(font.weight >= 700 ? QFont::Bold : QFont::Normal);
   result.setItalic(font.italic);

@@ -17,9 +17,8 @@ class Resources;
 // classic value where it has none (the desktop).
 QColor systemColour(SystemColour index, const QPalette& palette);
 
-// Maps the layout's Windows faces onto an installed Song face of the same metrics.
-void installFontSubstitutions();
-// The font at 96 pixels per inch, whatever the screen says.
+// The font at 96 pixels per inch, whatever the screen says, with the layout's
+// Windows faces given as an installed Song face of the same metrics.
 QFont toQFont(const FontSpec& font);
 
 class PainterCanvas final : public Canvas {
