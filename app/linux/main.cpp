@@ -13,6 +13,7 @@
 #include "platform/qt/pointer.h"
 #include "platform/qt/process.h"
 #include "platform/qt/resources.h"
+#include "platform/qt/startup_settings.h"
 #include "platform/qt/tray.h"
 #include "platform/qt/window.h"
 #include "platform/services.h"
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
       !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
     qputenv("QT_QPA_PLATFORM", "xcb");
+  qt::preferPlainImages();
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("xiaoshi"));

@@ -239,12 +239,14 @@ holds_for() {
 }
 
 # A stand-in for xdg-open, first on PATH, that writes each call as one line to
-# $work/browser.calls: every argument followed by "|".
+# $work/browser.calls: every argument followed by "|"; and the environment it was
+# given to $work/browser.env.
 fake_browser() {
   mkdir -p "$work/bin"
   cat >"$work/bin/xdg-open" <<SCRIPT
 #!/bin/sh
 { printf '%s|' "\$@"; echo; } >>"$work/browser.calls"
+env >"$work/browser.env"
 SCRIPT
   chmod +x "$work/bin/xdg-open"
   export PATH="$work/bin:$PATH"

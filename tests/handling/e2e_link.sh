@@ -47,6 +47,11 @@ expected="$Address|"
 while IFS= read -r line; do
   [[ $line == "$expected" ]] || fail "the browser was given '$line', not '$expected'"
 done <"$work/browser.calls"
+# The program's own choice for Qt's X backend stays the program's: the browser gets the
+# user's environment.
+if grep -q '^QT_XCB_NO_MITSHM=' "$work/browser.env"; then
+  fail "the browser was given the program's QT_XCB_NO_MITSHM"
+fi
 
 kill -0 "$program_pid" || fail "the program ended"
 echo "link: ok"

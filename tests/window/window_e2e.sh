@@ -39,6 +39,10 @@ check_taskbar_and_icon
 read -r x y <<<"$(window_position)"
 # Let the first paint land before the picture is taken.
 sleep 1
+# Repaints go as plain images: no shared-memory image is mapped into the program.
+if grep -Eq 'SYSV|memfd:xorg' "/proc/$program_pid/maps"; then
+  fail "the program maps shared image memory: $(grep -E 'SYSV|memfd:xorg' "/proc/$program_pid/maps" | head -n 3)"
+fi
 # The display line holds the time of the run, so it is left out of the comparison.
 if [[ -f $Reference ]]; then
   "$Shot" "$x" "$y" 325 73 "$Out" "$Reference" 32 32 201 40 || fail "the window differs from $Reference (see $Out)"
