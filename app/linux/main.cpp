@@ -45,6 +45,8 @@ int main(int argc, char** argv) {
   // Without them the buttons read in English; nothing else changes.
   (void)qt::installQtTranslation(qtTexts);
 
+  // Without it the window draws in the installed face itself, the same pixels.
+  (void)qt::installWindowFont();
   const qt::Resources resources;
   QApplication::setWindowIcon(resources.clockIcon());
 

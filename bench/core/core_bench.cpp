@@ -122,6 +122,7 @@ int main(int argc, char* argv[]) {
   // Fonts and pictures need a GUI application; no display is needed.
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
+  xiaoshi::qt::installWindowFont();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv))
     return 1;

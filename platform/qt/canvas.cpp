@@ -1,6 +1,8 @@
 // Painting with QPainter: pictures, outlines and text in the system colours.
 #include "platform/qt/canvas.h"
 
+#include <QFile>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -31,18 +33,23 @@ QColor systemColour(SystemColour index, const QPalette& palette) {
 
 namespace {
 
-// An installed Song face with the Windows faces' cell widths: full-width
-// characters one em, half-width ones half an em.
-const char SongFace[] = "AR PL UMing CN";
+// The installed Song face with the Windows faces' cell widths (full-width characters
+// one em, half-width ones half an em), and the window's own face cut from it at build
+// time, under a family nothing else asks for.
+const QString SongFamily = QStringLiteral(XIAOSHI_SONG_FAMILY);
+const QString WindowFamily = QStringLiteral(XIAOSHI_WINDOW_FAMILY);
+const QString WindowFontResource = QStringLiteral(":/xiaoshi/window-song.ttf");
 
-// The installed face that stands for a face of the layout. Named directly, Qt finds it
-// at once; a substitution would first have fontconfig look for the missing face.
-QString installedFace(std::string_view face) {
+// The faces that stand for a face of the layout, first choice first. A Windows Song face
+// is drawn in the window's own face, with the installed face for any character that one
+// lacks. Named directly, Qt finds them at once; a substitution would first have
+// fontconfig look for the missing face.
+QStringList installedFaces(std::string_view face) {
   for (std::string_view windowsSong : {"新宋体", "宋体-PUA", "宋体"}) {
     if (face == windowsSong)
-      return QString::fromLatin1(SongFace);
+      return {WindowFamily, SongFamily};
   }
-  return toQString(face);
+  return {toQString(face)};
 }
 
 QRect toQRect(const PixelRect& rect) {
@@ -51,8 +58,21 @@ QRect toQRect(const PixelRect& rect) {
 
 } // namespace
 
+bool installWindowFont() {
+  QFile file(WindowFontResource);
+  if (!file.open(QIODevice::ReadOnly))
+    return false;
+  const int id = QFontDatabase::addApplicationFontFromData(file.readAll());
+  return id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(WindowFamily);
+}
+
+QString windowFontFamily() {
+  return WindowFamily;
+}
+
 QFont toQFont(const FontSpec& font) {
-  QFont result(installedFace(font.face));
+  QFont result;
+  result.setFamilies(installedFaces(font.face));
   result.setPixelSize(emPixels(font));
   result.setWeight(font.weight >= 700 ? QFont::Bold : QFont::Normal);
   result.setItalic(font.italic);

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QFont>
 #include <QPalette>
+#include <QString>
 
 #include "platform/canvas.h"
 
@@ -17,8 +18,14 @@ class Resources;
 // classic value where it has none (the desktop).
 QColor systemColour(SystemColour index, const QPalette& palette);
 
-// The font at 96 pixels per inch, whatever the screen says, with the layout's
-// Windows faces given as an installed Song face of the same metrics.
+// Registers the window's own face, the glyphs the window draws cut from the installed
+// Song face, for the window's painting; the system's fonts stay as they were for
+// anything else. Needs the application object; false if it could not be registered.
+bool installWindowFont();
+// The family the window's own face is registered under.
+QString windowFontFamily();
+// The font at 96 pixels per inch, whatever the screen says, with the layout's Windows
+// faces given as the window's own face and the installed Song face of the same metrics.
 QFont toQFont(const FontSpec& font);
 
 class PainterCanvas final : public Canvas {
