@@ -25,15 +25,27 @@ bool trayIsStatusNotifier() {
 
 } // namespace
 
-QtTray::QtTray(const TextCodec& codec, const Resources& resources) : m_codec(codec) {
-  m_icon.setIcon(resources.clockIcon());
-  QObject::connect(&m_icon, &QSystemTrayIcon::activated,
+QtTray::QtTray(const TextCodec& codec, const Resources& resources)
+    : m_codec(codec), m_resources(resources) {}
+
+QSystemTrayIcon& QtTray::icon() {
+  if (m_icon)
+    return *m_icon;
+  m_icon = std::make_unique<QSystemTrayIcon>();
+  m_icon->setIcon(m_resources.clockIcon());
+  QObject::connect(m_icon.get(), &QSystemTrayIcon::activated,
                    [this](QSystemTrayIcon::ActivationReason reason) {
                      for (unsigned message : messagesFor(reason, trayIsStatusNotifier())) {
                        if (m_onReport)
                          m_onReport(message);
                      }
                    });
+  return *m_icon;
+}
+
+void QtTray::hideIcon() {
+  if (m_icon)
+    m_icon->hide();
 }
 
 std::vector<unsigned> QtTray::messagesFor(QSystemTrayIcon::ActivationReason reason,
@@ -62,15 +74,15 @@ bool QtTray::available() const {
 
 Status QtTray::notify(TrayMessage message, TrayRecordBytes& record) {
   if (message == TrayMessage::Delete) {
-    m_icon.hide();
+    hideIcon();
     return {};
   }
   // The tip runs up to its NUL or the record's end.
   const auto field = std::span<const std::uint8_t>(record).subspan(TrayTipOffset, TrayTipBytes);
   const auto end = std::ranges::find(field, std::uint8_t{0});
   const std::string tip = XIAOSHI_TRY(m_codec.ansiToText(std::span(field.begin(), end)));
-  m_icon.setToolTip(toQString(tip));
-  m_icon.show();
+  icon().setToolTip(toQString(tip));
+  icon().show();
   return {};
 }
 

@@ -5,6 +5,7 @@
 #include <QSystemTrayIcon>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/text_codec.h"
@@ -22,8 +23,10 @@ public:
   Status notify(TrayMessage message, TrayRecordBytes& record) override;
 
   void onReport(std::function<void(unsigned message)> handler) { m_onReport = std::move(handler); }
-  void hideIcon() { m_icon.hide(); }
-  const QSystemTrayIcon& icon() const { return m_icon; }
+  void hideIcon();
+  // The icon, made on first use.
+  QSystemTrayIcon& icon();
+  bool iconMade() const { return m_icon != nullptr; }
 
   // The messages an activation stands for.
   static std::vector<unsigned> messagesFor(QSystemTrayIcon::ActivationReason reason,
@@ -31,7 +34,10 @@ public:
 
 private:
   const TextCodec& m_codec;
-  QSystemTrayIcon m_icon;
+  const Resources& m_resources;
+  // Made when the window first hides: making one asks the desktop's tray over D-Bus,
+  // which a start-up need not wait for.
+  std::unique_ptr<QSystemTrayIcon> m_icon;
   std::function<void(unsigned)> m_onReport;
 };
 

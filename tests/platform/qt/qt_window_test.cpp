@@ -750,6 +750,23 @@ TEST(QtTray, TipIsReadFromTheRecordThroughTheCodec) {
   EXPECT_FALSE(tray.notify(TrayMessage::Add, record));
 }
 
+// No icon is made before the first hide; taking down one never put up makes none.
+TEST(QtTray, IconMadeOnFirstUse) {
+  qt::Resources resources;
+  IconvCodec codec;
+  qt::QtTray tray(codec, resources);
+  EXPECT_FALSE(tray.iconMade());
+  TrayRecordBytes record{};
+  EXPECT_TRUE(tray.notify(TrayMessage::Delete, record));
+  tray.hideIcon();
+  EXPECT_FALSE(tray.iconMade());
+  EXPECT_TRUE(tray.notify(TrayMessage::Add, record));
+  ASSERT_TRUE(tray.iconMade());
+  EXPECT_TRUE(tray.icon().isVisible());
+  EXPECT_TRUE(tray.notify(TrayMessage::Delete, record));
+  EXPECT_FALSE(tray.icon().isVisible());
+}
+
 TEST(QtTray, TipWithoutItsNulEndsWithTheRecord) {
   qt::Resources resources;
   IconvCodec codec;
