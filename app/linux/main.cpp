@@ -2,7 +2,6 @@
 #include <QApplication>
 #include <QTranslator>
 
-#include "platform/curl/curl_http.h"
 #include "platform/linux/boottime_clock.h"
 #include "platform/linux/iconv_codec.h"
 #include "platform/linux/timedated_clock.h"
@@ -15,6 +14,7 @@
 #include "platform/qt/resources.h"
 #include "platform/qt/tray.h"
 #include "platform/qt/window.h"
+#include "platform/qt_network/http_factory.h"
 #include "platform/services.h"
 #include "window/event_router.h"
 #include "window/form_time.h"
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
   const qt::Resources resources;
   QApplication::setWindowIcon(resources.clockIcon());
 
-  CurlHttpFactory http;
+  qt_network::QtHttpFactory http;
   IconvCodec codec;
   BoottimeClock elapsed;
   TimedatedClock systemClock;
