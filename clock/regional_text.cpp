@@ -1,6 +1,7 @@
 // Text to date and text to number, as a Simplified Chinese system reads them.
 #include "clock/regional_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -16,7 +17,7 @@ std::string_view trimmed(std::string_view text, std::string_view characters) {
 }
 
 Result<double> textToNumber(std::string_view text) {
-  std::string_view digits = trimmed(text, " \t");
+  std::string_view digits = trimmed(text, WhiteSpace);
   if (!digits.empty() && digits.front() == '+')
     digits.remove_prefix(1);
   double value = 0;
@@ -38,7 +39,7 @@ std::string numberToText(double value) {
 
 namespace {
 
-// Reads one to `maxDigits` ASCII digits from the front of the text.
+// Reads `minDigits` to `maxDigits` ASCII digits from the front of the text.
 std::optional<int> takeNumber(std::string_view& text, std::size_t minDigits,
                               std::size_t maxDigits) {
   std::size_t length = 0;
@@ -97,6 +98,13 @@ bool takeDate(std::string_view& text, DateTime& when) {
   return true;
 }
 
+// How many characters of white space the text starts with; they are taken.
+std::size_t takeWhiteSpace(std::string_view& text) {
+  const std::size_t length = std::min(text.find_first_not_of(WhiteSpace), text.size());
+  text.remove_prefix(length);
+  return length;
+}
+
 // H:M:S or H:M on the 24-hour clock.
 bool takeTime(std::string_view& text, DateTime& when) {
   auto hour = takeNumber(text, 1, 2);
@@ -122,17 +130,15 @@ bool takeTime(std::string_view& text, DateTime& when) {
 } // namespace
 
 Result<DateTime> textToDate(std::string_view text) {
-  std::string_view rest = trimmed(text, " ");
+  std::string_view rest = trimmed(text, WhiteSpace);
   DateTime when;
   if (!takeDate(rest, when))
     return makeError(ErrorKind::TypeMismatch, "not a date");
   // A date alone is that day at midnight, as the regional conversion reads it.
   if (rest.empty())
     return when;
-  const std::string_view time = trimmed(rest, " ");
-  if (time.size() == rest.size())
-    return makeError(ErrorKind::TypeMismatch, "no blank between date and time");
-  rest = time;
+  if (takeWhiteSpace(rest) == 0)
+    return makeError(ErrorKind::TypeMismatch, "no white space between date and time");
   if (!takeTime(rest, when) || !rest.empty())
     return makeError(ErrorKind::TypeMismatch, "not a date");
   return when;

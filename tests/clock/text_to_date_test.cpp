@@ -32,6 +32,14 @@ const GoodDate GoodDates[] = {
     // A date alone is that day at midnight.
     {"2026-12-18", {2026, 12, 18, 0, 0, 0}},
     {"2026年12月18日", {2026, 12, 18, 0, 0, 0}},
+    // White space around the whole and between date and time, as service bodies end.
+    {"2026-12-18 12:34:56\n", {2026, 12, 18, 12, 34, 56}},
+    {"2026-12-18 12:34:56\r\n", {2026, 12, 18, 12, 34, 56}},
+    {"2026-12-18\r\n 12:34:56\r\n", {2026, 12, 18, 12, 34, 56}},
+    {"\r\n2026-12-18\r\n", {2026, 12, 18, 0, 0, 0}},
+    {"\t\v\f 2026-12-18 12:34:56 \f\v\t", {2026, 12, 18, 12, 34, 56}},
+    {"2026-12-18\t12:34:56", {2026, 12, 18, 12, 34, 56}},
+    {"2026-12-18\n12:34:56", {2026, 12, 18, 12, 34, 56}},
 };
 
 void PrintTo(const GoodDate& good, std::ostream* out) {
@@ -54,8 +62,6 @@ const char* const BadDates[] = {
     "12:34:56",            // a time alone
     "2026-12-18T12:34:56", // no blank
     "2026-12-1812:34:56",
-    "2026-12-18\t12:34:56",
-    "2026-12-18\n12:34:56",
     "2023-02-29 08:00:00", // not a leap year
     "1900-02-29 08:00:00", // a century that is not a leap year
     "2026-04-31 08:00:00",
@@ -80,7 +86,10 @@ const char* const BadDates[] = {
     "2026年12月18 12:00:00",
     "2026年12-18日 12:00:00",
     "<html><body>404 Not Found</body></html>",
-    "２０２６-12-18 12:00:00", // full-width digits
+    "２０２６-12-18 12:00:00",     // full-width digits
+    "2026-12-18　12:34:56",        // an ideographic space is no white space here
+    "2026-12-18 12:34:56\xC2\xA0", // nor a no-break space
+    "2026-12-18 12:34:56\n\x01",
 };
 
 class TextToDateBad : public ::testing::TestWithParam<const char*> {};
