@@ -60,9 +60,21 @@ bool takeText(std::string_view& text, std::string_view expected) {
   return true;
 }
 
-// Y-M-D, Y/M/D, Y.M.D or Y年M月D日, with a four-digit year.
+// Two digits are a year between 1930 and 2029, as the runtime's window reads them.
+std::optional<int> takeYear(std::string_view& text) {
+  const std::size_t before = text.size();
+  const auto year = takeNumber(text, 2, 4);
+  const std::size_t digits = before - text.size();
+  if (!year || digits == 3)
+    return std::nullopt;
+  if (digits == 2)
+    return *year < 30 ? 2000 + *year : 1900 + *year;
+  return year;
+}
+
+// Y-M-D, Y/M/D, Y.M.D or Y年M月D日.
 bool takeDate(std::string_view& text, DateTime& when) {
-  auto year = takeNumber(text, 4, 4);
+  auto year = takeYear(text);
   if (!year)
     return false;
   std::optional<int> month;
@@ -105,8 +117,31 @@ std::size_t takeWhiteSpace(std::string_view& text) {
   return length;
 }
 
-// H:M:S or H:M on the 24-hour clock.
+enum class HalfDay { None, Morning, Afternoon };
+
+// 上午/下午, or AM/PM in either case.
+HalfDay takeHalfDay(std::string_view& text) {
+  if (takeText(text, "上午"))
+    return HalfDay::Morning;
+  if (takeText(text, "下午"))
+    return HalfDay::Afternoon;
+  if (text.size() < 2 || (text[1] != 'M' && text[1] != 'm'))
+    return HalfDay::None;
+  const char first = text[0];
+  const HalfDay half = first == 'A' || first == 'a'   ? HalfDay::Morning
+                       : first == 'P' || first == 'p' ? HalfDay::Afternoon
+                                                      : HalfDay::None;
+  if (half != HalfDay::None)
+    text.remove_prefix(2);
+  return half;
+}
+
+// H:M:S or H:M, on the 24-hour clock or with one half-day mark before or after
+// it; white space between the mark and the time is optional.
 bool takeTime(std::string_view& text, DateTime& when) {
+  HalfDay half = takeHalfDay(text);
+  if (half != HalfDay::None)
+    takeWhiteSpace(text);
   auto hour = takeNumber(text, 1, 2);
   if (!hour || !takeText(text, ":"))
     return false;
@@ -118,6 +153,19 @@ bool takeTime(std::string_view& text, DateTime& when) {
     second = takeNumber(text, 1, 2);
     if (!second)
       return false;
+  }
+  if (half == HalfDay::None) {
+    std::string_view rest = text;
+    takeWhiteSpace(rest);
+    half = takeHalfDay(rest);
+    if (half != HalfDay::None)
+      text = rest;
+  }
+  if (half != HalfDay::None) {
+    // 12 AM is midnight and 12 PM noon; hours outside 1 to 12 have no half-day.
+    if (*hour < 1 || *hour > 12)
+      return false;
+    *hour = *hour % 12 + (half == HalfDay::Afternoon ? 12 : 0);
   }
   if (*hour > 23 || *minute > 59 || *second > 59)
     return false;
