@@ -1,5 +1,6 @@
-// The Linux program: builds the window from its layout on Qt 6, runs Form_Load, shows it.
+// The Linux program: builds the window from its layout on Qt 6, shows it, runs Form_Load.
 #include <QApplication>
+#include <QTimer>
 #include <QTranslator>
 
 #include "platform/linux/boottime_clock.h"
@@ -70,8 +71,10 @@ int main(int argc, char** argv) {
   elements.onTick([&router](ElementId timer) { router.tick(timer); });
   tray.onReport([&router](unsigned message) { router.trayReport(message); });
 
-  router.load();
   // At the window system's default place: the window is not moved before this.
   widget.show();
+  // Form_Load runs on the event loop, so the window is painted and answers while
+  // the start-up requests are out.
+  QTimer::singleShot(0, &widget, [&router] { router.load(); });
   return QApplication::exec();
 }

@@ -76,6 +76,16 @@ const std::vector<HttpCase> httpCases = {
      {{Date, ok("2026-12-18")}, {Time, ok("08:30:05\r\n")}},
      "2026-12-18 08:30:05\r\n",
      {Date, Time}},
+    {"ByteOrderMarksDropped",
+     3,
+     {{Date, ok("\xEF\xBB\xBF"
+                "2026-12-18\r\n")},
+      {Time, ok("\xEF\xBB\xBF"
+                "08:30:05\r\n")}},
+     "2026-12-18\r\n 08:30:05\r\n",
+     {Date, Time}},
+    {"ByteOrderMarkAloneIsEmpty", 2, {{Date, ok("\xEF\xBB\xBF")}}, "", {Date}},
+    {"ByteOrderMarkOnlyAtTheStart", 2, {{Date, ok("2026-12-18\xEF\xBB\xBF")}}, "", {Date}},
     {"LeadingTabKept", 2, {{Date, ok("\t2026-12-18")}}, "\t2026-12-18", {Date}},
     {"EmptyDateGivesTimeAlone",
      3,
