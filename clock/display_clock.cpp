@@ -11,6 +11,7 @@ namespace xiaoshi {
 
 Status FormTime::Form_Load() {
   Elements& elements = m_services.elements;
+  XIAOSHI_TRY(showNote(texts::FetchingNote));
   const std::string both = GetNetTime(NetTimeBoth, m_services.http, m_services.codec);
   XIAOSHI_TRY(elements.setCaption(ElementId::DisplayLine, std::string(texts::LinePrefix) + both));
   NetDate = GetNetTime(NetTimeDate, m_services.http, m_services.codec);

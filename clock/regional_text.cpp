@@ -1,6 +1,7 @@
 // Text to date and text to number, as a Simplified Chinese system reads them.
 #include "clock/regional_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -16,7 +17,7 @@ std::string_view trimmed(std::string_view text, std::string_view characters) {
 }
 
 Result<double> textToNumber(std::string_view text) {
-  std::string_view digits = trimmed(text, " \t");
+  std::string_view digits = trimmed(text, WhiteSpace);
   if (!digits.empty() && digits.front() == '+')
     digits.remove_prefix(1);
   double value = 0;
@@ -38,7 +39,7 @@ std::string numberToText(double value) {
 
 namespace {
 
-// Reads one to `maxDigits` ASCII digits from the front of the text.
+// Reads `minDigits` to `maxDigits` ASCII digits from the front of the text.
 std::optional<int> takeNumber(std::string_view& text, std::size_t minDigits,
                               std::size_t maxDigits) {
   std::size_t length = 0;
@@ -59,9 +60,21 @@ bool takeText(std::string_view& text, std::string_view expected) {
   return true;
 }
 
-// Y-M-D, Y/M/D, Y.M.D or Y年M月D日, with a four-digit year.
+// Two digits are a year between 1930 and 2029, as the runtime's window reads them.
+std::optional<int> takeYear(std::string_view& text) {
+  const std::size_t before = text.size();
+  const auto year = takeNumber(text, 2, 4);
+  const std::size_t digits = before - text.size();
+  if (!year || digits == 3)
+    return std::nullopt;
+  if (digits == 2)
+    return *year < 30 ? 2000 + *year : 1900 + *year;
+  return year;
+}
+
+// Y-M-D, Y/M/D, Y.M.D or Y年M月D日.
 bool takeDate(std::string_view& text, DateTime& when) {
-  auto year = takeNumber(text, 4, 4);
+  auto year = takeYear(text);
   if (!year)
     return false;
   std::optional<int> month;
@@ -97,8 +110,38 @@ bool takeDate(std::string_view& text, DateTime& when) {
   return true;
 }
 
-// H:M:S or H:M on the 24-hour clock.
+// How many characters of white space the text starts with; they are taken.
+std::size_t takeWhiteSpace(std::string_view& text) {
+  const std::size_t length = std::min(text.find_first_not_of(WhiteSpace), text.size());
+  text.remove_prefix(length);
+  return length;
+}
+
+enum class HalfDay { None, Morning, Afternoon };
+
+// 上午/下午, or AM/PM in either case.
+HalfDay takeHalfDay(std::string_view& text) {
+  if (takeText(text, "上午"))
+    return HalfDay::Morning;
+  if (takeText(text, "下午"))
+    return HalfDay::Afternoon;
+  if (text.size() < 2 || (text[1] != 'M' && text[1] != 'm'))
+    return HalfDay::None;
+  const char first = text[0];
+  const HalfDay half = first == 'A' || first == 'a'   ? HalfDay::Morning
+                       : first == 'P' || first == 'p' ? HalfDay::Afternoon
+                                                      : HalfDay::None;
+  if (half != HalfDay::None)
+    text.remove_prefix(2);
+  return half;
+}
+
+// H:M:S or H:M, on the 24-hour clock or with one half-day mark before or after
+// it; white space between the mark and the time is optional.
 bool takeTime(std::string_view& text, DateTime& when) {
+  HalfDay half = takeHalfDay(text);
+  if (half != HalfDay::None)
+    takeWhiteSpace(text);
   auto hour = takeNumber(text, 1, 2);
   if (!hour || !takeText(text, ":"))
     return false;
@@ -111,6 +154,19 @@ bool takeTime(std::string_view& text, DateTime& when) {
     if (!second)
       return false;
   }
+  if (half == HalfDay::None) {
+    std::string_view rest = text;
+    takeWhiteSpace(rest);
+    half = takeHalfDay(rest);
+    if (half != HalfDay::None)
+      text = rest;
+  }
+  if (half != HalfDay::None) {
+    // 12 AM is midnight and 12 PM noon; hours outside 1 to 12 have no half-day.
+    if (*hour < 1 || *hour > 12)
+      return false;
+    *hour = *hour % 12 + (half == HalfDay::Afternoon ? 12 : 0);
+  }
   if (*hour > 23 || *minute > 59 || *second > 59)
     return false;
   when.hour = *hour;
@@ -122,17 +178,15 @@ bool takeTime(std::string_view& text, DateTime& when) {
 } // namespace
 
 Result<DateTime> textToDate(std::string_view text) {
-  std::string_view rest = trimmed(text, " ");
+  std::string_view rest = trimmed(text, WhiteSpace);
   DateTime when;
   if (!takeDate(rest, when))
     return makeError(ErrorKind::TypeMismatch, "not a date");
   // A date alone is that day at midnight, as the regional conversion reads it.
   if (rest.empty())
     return when;
-  const std::string_view time = trimmed(rest, " ");
-  if (time.size() == rest.size())
-    return makeError(ErrorKind::TypeMismatch, "no blank between date and time");
-  rest = time;
+  if (takeWhiteSpace(rest) == 0)
+    return makeError(ErrorKind::TypeMismatch, "no white space between date and time");
   if (!takeTime(rest, when) || !rest.empty())
     return makeError(ErrorKind::TypeMismatch, "not a date");
   return when;

@@ -9,11 +9,16 @@
 
 namespace xiaoshi {
 
-// Y-M-D, Y/M/D, Y.M.D or Y年M月D日, one or more blanks, then H:M:S or H:M.
-// The calendar is checked; anything else is a TypeMismatch.
+// The white space the runtime's conversions skip around a number or a date.
+inline constexpr std::string_view WhiteSpace = " \t\n\v\f\r";
+
+// Y-M-D, Y/M/D, Y.M.D or Y年M月D日 (a year of two or four digits), white space,
+// then H:M:S or H:M, on the 24-hour clock or with 上午/下午 or AM/PM before or
+// after it. White space may come before and after. The calendar is checked;
+// anything else is a TypeMismatch.
 Result<DateTime> textToDate(std::string_view text);
 
-// A decimal number, with optional blanks around it; anything else is a TypeMismatch.
+// A decimal number, with optional white space around it; anything else is a TypeMismatch.
 Result<double> textToNumber(std::string_view text);
 
 // The text without any of the given characters at either end.

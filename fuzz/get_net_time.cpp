@@ -5,6 +5,7 @@
 #include <chrono>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "clock/regional_text.h"
 #include "fuzz/fuzz_input.h"
@@ -46,11 +47,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check(text.empty() || (text.front() != ' ' && text.back() != ' '),
                 "no blank is left at either end");
   }
-  // A body that is not GBK fails the whole call, never a part of it.
-  const auto date = codec.ansiToText(std::span<const std::uint8_t>(
-      reinterpret_cast<const std::uint8_t*>(parts[0].data()), parts[0].size()));
-  const auto time = codec.ansiToText(std::span<const std::uint8_t>(
-      reinterpret_cast<const std::uint8_t*>(parts[1].data()), parts[1].size()));
+  // A body that is not GBK past its byte-order mark fails the whole call, never a part of it.
+  const auto decoded = [&codec](std::string_view body) {
+    if (body.starts_with("\xEF\xBB\xBF"))
+      body.remove_prefix(3);
+    return codec.ansiToText(std::span<const std::uint8_t>(
+        reinterpret_cast<const std::uint8_t*>(body.data()), body.size()));
+  };
+  const auto date = decoded(parts[0]);
+  const auto time = decoded(parts[1]);
   const std::string both = GetNetTime(NetTimeBoth, platform.http, codec);
   if (!date || !time)
     fuzz::check(both.empty(), "a body that does not decode fails the call");

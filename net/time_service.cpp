@@ -1,9 +1,13 @@
 // The time service client: asks for the date, the time or both.
 #include "net/time_service.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "clock/regional_text.h"
 #include "xiaoshi/settings.h"
@@ -16,7 +20,15 @@ namespace {
 Result<std::string> fetchText(HttpRequest& request, const TextCodec& codec, std::string url) {
   XIAOSHI_TRY(request.open("Get", url, false));
   XIAOSHI_TRY(request.send());
-  return codec.ansiToText(XIAOSHI_TRY(request.responseBody()));
+  const std::vector<std::uint8_t> body = XIAOSHI_TRY(request.responseBody());
+  // Pages saved as UTF-8 often begin with a byte-order mark; it is no part of
+  // the time, and as GBK it would decode into a stray character or not at all.
+  constexpr std::uint8_t ByteOrderMark[] = {0xEF, 0xBB, 0xBF};
+  std::span<const std::uint8_t> bytes(body);
+  if (bytes.size() >= std::size(ByteOrderMark) &&
+      std::equal(std::begin(ByteOrderMark), std::end(ByteOrderMark), bytes.begin()))
+    bytes = bytes.subspan(std::size(ByteOrderMark));
+  return codec.ansiToText(bytes);
 }
 
 // Every failure on the way ends the whole call; the caller sees the empty text.

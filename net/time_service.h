@@ -14,7 +14,8 @@ namespace xiaoshi {
 enum NetTimeMode : int { NetTimeTime = 1, NetTimeDate = 2, NetTimeBoth = 3 };
 
 // Returns the answers as one text, stripped of blanks at both ends; the empty
-// text after any failure. The service is the build's TimeServiceBase unless
+// text after any failure. A UTF-8 byte-order mark that begins a body is dropped
+// before the body is decoded. The service is the build's TimeServiceBase unless
 // another base is given.
 std::string GetNetTime(int mode, HttpFactory& http, const TextCodec& codec);
 std::string GetNetTime(int mode, HttpFactory& http, const TextCodec& codec,

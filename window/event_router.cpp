@@ -13,6 +13,13 @@ namespace xiaoshi {
 EventRouter::EventRouter(FormHandlers handlers, Elements& elements, MessageBox& messageBox)
     : m_handlers(std::move(handlers)), m_elements(elements), m_messageBox(messageBox) {}
 
+void EventRouter::run(const std::function<Status()>& handler) {
+  ++m_running;
+  const Status status = handler();
+  --m_running;
+  report(status);
+}
+
 void EventRouter::report(const Status& status) {
   if (status)
     return;
@@ -30,7 +37,7 @@ float EventRouter::twipsY(const layout::Element& element, PixelPoint point) {
 
 void EventRouter::load() {
   if (m_handlers.formLoad)
-    report(m_handlers.formLoad());
+    run(m_handlers.formLoad);
 }
 
 void EventRouter::press(int button, int shift, PixelPoint point) {
@@ -39,9 +46,10 @@ void EventRouter::press(int button, int shift, PixelPoint point) {
   m_buttonsDown |= button;
   if (!m_captured)
     return;
-  if (m_captured->id == ElementId::TitleStrip && m_handlers.picture1MouseDown)
-    report(m_handlers.picture1MouseDown(button, shift, twipsX(*m_captured, point),
-                                        twipsY(*m_captured, point)));
+  if (m_captured->id == ElementId::TitleStrip && m_handlers.picture1MouseDown) {
+    const float x = twipsX(*m_captured, point), y = twipsY(*m_captured, point);
+    run([&] { return m_handlers.picture1MouseDown(button, shift, x, y); });
+  }
 }
 
 const FormHandlers::Plain* EventRouter::clickHandler(ElementId element) const {
@@ -67,26 +75,32 @@ void EventRouter::release(int button, int shift, PixelPoint point) {
   if (!target)
     return;
   if (target->id == ElementId::TitleStrip) {
-    if (m_handlers.picture1MouseUp)
-      report(m_handlers.picture1MouseUp(button, shift, twipsX(*target, point),
-                                        twipsY(*target, point)));
+    if (m_handlers.picture1MouseUp) {
+      const float x = twipsX(*target, point), y = twipsY(*target, point);
+      run([&] { return m_handlers.picture1MouseUp(button, shift, x, y); });
+    }
     return;
   }
   // A click: the left button pressed and released on the same element.
   if (button != LeftButton || hitTest(point) != target)
     return;
+  // Handlers run one at a time: while one waits for an answer, clicks are
+  // ignored, except that the close button still ends the program at once.
+  if (m_running > 0 && target->id != ElementId::CloseButton)
+    return;
   const FormHandlers::Plain* handler = clickHandler(target->id);
   if (handler && *handler)
-    report((*handler)());
+    run(*handler);
 }
 
 void EventRouter::move(int buttons, int shift, PixelPoint point) {
   // While a button is held the element that took the press keeps the moves,
   // even outside the window.
   const layout::Element* target = m_captured ? m_captured : hitTest(point);
-  if (target && target->kind == layout::Kind::Form && m_handlers.formMouseMove)
-    report(
-        m_handlers.formMouseMove(buttons, shift, twipsX(*target, point), twipsY(*target, point)));
+  if (target && target->kind == layout::Kind::Form && m_handlers.formMouseMove) {
+    const float x = twipsX(*target, point), y = twipsY(*target, point);
+    run([&] { return m_handlers.formMouseMove(buttons, shift, x, y); });
+  }
 }
 
 void EventRouter::syncHeldButtons(int otherButtonsHeld) {
@@ -97,15 +111,20 @@ void EventRouter::syncHeldButtons(int otherButtonsHeld) {
 
 void EventRouter::trayReport(unsigned message) {
   if (m_handlers.formMouseMove)
-    report(m_handlers.formMouseMove(0, 0, static_cast<float>(message * TwipsPerPixel), 0));
+    run([&] {
+      return m_handlers.formMouseMove(0, 0, static_cast<float>(message * TwipsPerPixel), 0);
+    });
 }
 
 void EventRouter::tick(ElementId timer) {
   switch (timer) {
   case ElementId::ClockTimer:
     // The clock reports nothing worth a box each second.
-    if (m_handlers.timer1Timer)
+    if (m_handlers.timer1Timer) {
+      ++m_running;
       (void)m_handlers.timer1Timer();
+      --m_running;
+    }
     break;
   case ElementId::DragTimer:
     if (m_handlers.timerXYTimer && !m_handlers.timerXYTimer()) {

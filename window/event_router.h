@@ -51,6 +51,9 @@ public:
   CursorKind cursor(PixelPoint point) const override;
 
 private:
+  // Runs a handler and shows the error it ends with. A handler may wait for an
+  // answer while the host goes on delivering events; those run nested inside it.
+  void run(const std::function<Status()>& handler);
   void report(const Status& status);
   // The click handler of an element, if it has one.
   const FormHandlers::Plain* clickHandler(ElementId element) const;
@@ -65,6 +68,8 @@ private:
   // the mouse until the last button is released.
   const layout::Element* m_captured = nullptr;
   int m_buttonsDown = 0;
+  // How many handlers are running: more than one while events arrive during a wait.
+  int m_running = 0;
 };
 
 } // namespace xiaoshi

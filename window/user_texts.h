@@ -13,6 +13,8 @@ inline constexpr std::string_view LinePrefix = "北京时间：";
 // Shown instead of a time when the clock has nothing to count from.
 inline constexpr std::string_view NoTimeNote = "网络时间获取失败";
 inline constexpr std::string_view BadTimeNote = "时间数据无效";
+// While the requests for the time are out.
+inline constexpr std::string_view FetchingNote = "正在获取网络时间…";
 
 inline constexpr std::string_view CalibrationFailed = "网络校时失败，请稍后再尝试！";
 inline constexpr std::string_view ConfirmationTitle = "澜岫提示";

@@ -1,8 +1,8 @@
-// The Linux program: builds the window from its layout on Qt 6, runs Form_Load, shows it.
+// The Linux program: builds the window from its layout on Qt 6, shows it, runs Form_Load.
 #include <QApplication>
+#include <QTimer>
 #include <QTranslator>
 
-#include "platform/curl/curl_http.h"
 #include "platform/linux/boottime_clock.h"
 #include "platform/linux/iconv_codec.h"
 #include "platform/linux/timedated_clock.h"
@@ -16,6 +16,7 @@
 #include "platform/qt/startup_settings.h"
 #include "platform/qt/tray.h"
 #include "platform/qt/window.h"
+#include "platform/qt_network/http_factory.h"
 #include "platform/services.h"
 #include "window/event_router.h"
 #include "window/form_time.h"
@@ -50,7 +51,7 @@ int main(int argc, char** argv) {
   const qt::Resources resources;
   QApplication::setWindowIcon(resources.clockIcon());
 
-  CurlHttpFactory http;
+  qt_network::QtHttpFactory http;
   IconvCodec codec;
   BoottimeClock elapsed;
   TimedatedClock systemClock;
@@ -73,8 +74,10 @@ int main(int argc, char** argv) {
   elements.onTick([&router](ElementId timer) { router.tick(timer); });
   tray.onReport([&router](unsigned message) { router.trayReport(message); });
 
-  router.load();
   // At the window system's default place: the window is not moved before this.
   widget.show();
+  // Form_Load runs on the event loop, so the window is painted and answers while
+  // the start-up requests are out.
+  QTimer::singleShot(0, &widget, [&router] { router.load(); });
   return QApplication::exec();
 }

@@ -1,5 +1,5 @@
-// The Windows program: builds the window from its layout with Win32 and GDI, runs Form_Load, shows
-// it.
+// The Windows program: builds the window from its layout with Win32 and GDI, shows it, runs
+// Form_Load.
 #include "platform/win32/windows_headers.h"
 
 #include <gdiplus.h>
@@ -80,10 +80,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   EventRouter router(FormHandlers::of(formTime), elements, messageBox);
   window.setEvents(&router);
 
-  router.load();
-  // At the system's default place: the window is not moved before this.
+  // At the system's default place: the window is not moved before this. It is
+  // painted before Form_Load, which pumps messages while its requests are out.
   ShowWindow(window.hwnd(), SW_SHOWNORMAL);
   UpdateWindow(window.hwnd());
+  router.load();
 
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {

@@ -81,6 +81,15 @@ void TextToDate(benchmark::State& state, const char* text) {
     benchmark::DoNotOptimize(textToDate(text));
 }
 
+// A body padded with white space: the time grows with its length, no faster.
+void TextToDateInWhiteSpace(benchmark::State& state) {
+  const std::string padding(static_cast<std::size_t>(state.range(0)), '\n');
+  const std::string text = padding + "26/1/5 下午 3:04:05" + padding;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(textToDate(text));
+  state.SetComplexityN(state.range(0));
+}
+
 BENCHMARK(OneTick);
 BENCHMARK(CatchUpWeek)->Unit(benchmark::kMicrosecond);
 BENCHMARK(CatchUpWeekSecondPastSixty)->Unit(benchmark::kMicrosecond);
@@ -91,6 +100,8 @@ BENCHMARK(WeekOneStepAtATime)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(TextToDate, Dashes, "2026-12-18 12:34:56");
 BENCHMARK_CAPTURE(TextToDate, Chinese, "2026年12月18日 12:34:56");
 BENCHMARK_CAPTURE(TextToDate, ErrorPage, "<html><body>404 Not Found</body></html>");
+BENCHMARK_CAPTURE(TextToDate, TwelveHour, "26/1/5 下午 3:04:05\r\n");
+BENCHMARK(TextToDateInWhiteSpace)->RangeMultiplier(8)->Range(64, 64 << 12)->Complexity();
 
 } // namespace
 

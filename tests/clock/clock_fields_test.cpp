@@ -25,6 +25,7 @@ const Start Starts[] = {
     {"Midnight", {"0", "0", "0"}},
     {"OneDigitFields", {"9", "5", "7"}},
     {"BlanksAndSigns", {" 9", "+5 ", "7"}},
+    {"LineBreaksAndTabs", {"\r\n9", "5\t", "7\r\n"}},
     {"AllAtTheirCarry", {"24", "60", "60"}},
     {"SecondPastSixty", {"12", "34", "61"}},
     {"MinutePastSixty", {"12", "61", "58"}},

@@ -1,14 +1,15 @@
-// GetNetTime over real HTTP on 127.0.0.1, with libcurl and the GBK codec.
+// GetNetTime over real HTTP on 127.0.0.1, with Qt Network and the GBK codec.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "loopback_server.h"
 #include "net/time_service.h"
-#include "platform/curl/curl_http.h"
 #include "platform/linux/iconv_codec.h"
+#include "platform/qt_network/http_factory.h"
 
 namespace xiaoshi {
 namespace {
@@ -75,6 +76,16 @@ const std::vector<HttpCase> httpCases = {
      {{Date, ok("2026-12-18")}, {Time, ok("08:30:05\r\n")}},
      "2026-12-18 08:30:05\r\n",
      {Date, Time}},
+    {"ByteOrderMarksDropped",
+     3,
+     {{Date, ok("\xEF\xBB\xBF"
+                "2026-12-18\r\n")},
+      {Time, ok("\xEF\xBB\xBF"
+                "08:30:05\r\n")}},
+     "2026-12-18\r\n 08:30:05\r\n",
+     {Date, Time}},
+    {"ByteOrderMarkAloneIsEmpty", 2, {{Date, ok("\xEF\xBB\xBF")}}, "", {Date}},
+    {"ByteOrderMarkOnlyAtTheStart", 2, {{Date, ok("2026-12-18\xEF\xBB\xBF")}}, "", {Date}},
     {"LeadingTabKept", 2, {{Date, ok("\t2026-12-18")}}, "\t2026-12-18", {Date}},
     {"EmptyDateGivesTimeAlone",
      3,
@@ -150,7 +161,7 @@ TEST_P(GetNetTimeHttp, AnswersBecomeOneText) {
   LoopbackServer server;
   for (const auto& [path, answer] : c.answers)
     server.answer(path, answer);
-  CurlHttpFactory http;
+  qt_network::QtHttpFactory http;
   IconvCodec codec;
 
   EXPECT_EQ(GetNetTime(c.mode, http, codec, server.base()), c.expected);
@@ -160,11 +171,15 @@ TEST_P(GetNetTimeHttp, AnswersBecomeOneText) {
 INSTANTIATE_TEST_SUITE_P(Cases, GetNetTimeHttp, testing::ValuesIn(httpCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
-TEST(GetNetTimeHttpRequests, BothGoOverOneConnectionWithOnlyHost) {
+// What Qt puts in every request by itself; nothing of ours is added.
+const std::vector<std::string> QtDefaultHeaders = {"Accept-Encoding", "Accept-Language",
+                                                   "Connection", "Host", "User-Agent"};
+
+TEST(GetNetTimeHttpRequests, BothGoOverOneConnectionWithOnlyQtsOwnHeaders) {
   LoopbackServer server;
   server.answer(Date, ok("2026-12-18"));
   server.answer(Time, ok("08:30:05"));
-  CurlHttpFactory http;
+  qt_network::QtHttpFactory http;
   IconvCodec codec;
 
   ASSERT_EQ(GetNetTime(3, http, codec, server.base()), "2026-12-18 08:30:05");
@@ -174,7 +189,9 @@ TEST(GetNetTimeHttpRequests, BothGoOverOneConnectionWithOnlyHost) {
   for (const auto& request : seen) {
     EXPECT_EQ(request.method, "GET");
     EXPECT_EQ(request.version, "HTTP/1.1");
-    EXPECT_EQ(request.headerNames, std::vector<std::string>{"Host"});
+    std::vector<std::string> names = request.headerNames;
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, QtDefaultHeaders);
   }
 }
 
@@ -182,7 +199,7 @@ TEST(GetNetTimeHttpRequests, EachCallHasItsOwnConnection) {
   LoopbackServer server;
   server.answer(Date, ok("2026-12-18"));
   server.answer(Time, ok("08:30:05"));
-  CurlHttpFactory http;
+  qt_network::QtHttpFactory http;
   IconvCodec codec;
 
   ASSERT_EQ(GetNetTime(2, http, codec, server.base()), "2026-12-18");
@@ -199,7 +216,7 @@ TEST(GetNetTimeHttpFailures, ConnectionRefusedGivesEmpty) {
     LoopbackServer gone;
     port = gone.port();
   }
-  CurlHttpFactory http;
+  qt_network::QtHttpFactory http;
   IconvCodec codec;
   EXPECT_EQ(GetNetTime(3, http, codec, "http://127.0.0.1:" + std::to_string(port)), "");
 }

@@ -109,6 +109,12 @@ run_row() {
   startup_ms=$((t1 - t0))
   xdotool windowmove --sync "$window" 0 0 2>/dev/null || true
 
+  # The window shows before its start-up requests are answered: a row that
+  # should end on the note waits for it (the refused row makes the reference).
+  if [[ $start_expect == note && $fault != refused ]]; then
+    line_is_note() { shoot_line "$work/$fault-line-a.png" && same_image "$work/$fault-line-a.png" "$work/note.png"; }
+    wait_for 60 line_is_note || true
+  fi
   # Start-up: two pictures of the display line, more than two ticks apart.
   sleep 0.5
   shoot_line "$work/$fault-line-a.png"

@@ -352,6 +352,11 @@ protected:
     auto plain = [this](std::string name, Status result = {}) {
       return [this, name, result] {
         calls.push_back(name);
+        if (auto wait = whileWaiting.find(name); wait != whileWaiting.end()) {
+          const auto during = std::move(wait->second);
+          whileWaiting.erase(wait);
+          during();
+        }
         return nextError ? Status(*std::exchange(nextError, std::nullopt)) : result;
       };
     };
@@ -378,6 +383,8 @@ protected:
   fake::FakePlatform platform;
   std::vector<std::string> calls;
   std::optional<Error> nextError;
+  // What the host delivers while a handler of this name waits for an answer.
+  std::map<std::string, std::function<void()>> whileWaiting;
   std::unique_ptr<EventRouter> router;
 };
 
@@ -518,6 +525,49 @@ INSTANTIATE_TEST_SUITE_P(
                               {"操作失败"}},
                     ErrorCase{"GenericWhenEmpty", makeError(ErrorKind::Failed), {"操作失败"}}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// Events that arrive while a handler waits: the window goes on answering, but
+// handlers run one at a time, and only the close button cuts through.
+TEST_F(Routing, WhileAHandlerWaitsOnlyCloseAndTheWindowsOwnEventsRun) {
+  auto click = [this](PixelPoint point) {
+    router->press(L, 0, point);
+    router->release(L, 0, point);
+  };
+  const auto others = [&] {
+    click({290, 45}); // calibrate
+    click({280, 8});  // minimise
+    click({250, 10}); // link
+    click({181, 11}); // the strip: a drag may start
+    router->trayReport(515);
+    router->tick(ElementId::ClockTimer);
+    click({305, 9}); // close
+  };
+  const std::vector<std::string> nested = {
+      "Picture1_MouseDown 1 0 2700 150",
+      "Picture1_MouseUp 1 0 2700 150",
+      "Form_MouseMove 0 0 7725 0",
+      "Timer1_Timer",
+      "Image2_Click",
+  };
+  for (const char* waiting : {"Form_Load", "Image3_Click", "Timer1_Timer"}) {
+    SCOPED_TRACE(waiting);
+    calls.clear();
+    whileWaiting[waiting] = others;
+    if (std::string_view(waiting) == "Form_Load")
+      router->load();
+    else if (std::string_view(waiting) == "Image3_Click")
+      click({290, 45});
+    else
+      router->tick(ElementId::ClockTimer);
+    std::vector<std::string> expected = {waiting};
+    expected.insert(expected.end(), nested.begin(), nested.end());
+    EXPECT_EQ(calls, expected);
+  }
+  // Once the handler is done, clicks run again.
+  calls.clear();
+  click({290, 45});
+  EXPECT_EQ(calls, std::vector<std::string>{"Image3_Click"});
+}
 
 TEST_F(Routing, LoadErrorIsShownLikeAClicks) {
   nextError = Error{ErrorKind::Failed, "load failed", "启动失败"};
