@@ -222,6 +222,8 @@ const std::vector<FaceCase>& textsTheInstalledFaceHolds() {
        std::string(texts::LinePrefix) + "2026-12-18 12:34:56", U""},
       {"EveryDigit", ElementId::DisplayLine,
        std::string(texts::LinePrefix) + "1987/03/04 07:08:09.", U""},
+      {"FetchingNote", ElementId::DisplayLine,
+       std::string(texts::LinePrefix) + std::string(texts::FetchingNote), U""},
       {"NoTimeNote", ElementId::DisplayLine,
        std::string(texts::LinePrefix) + std::string(texts::NoTimeNote), U""},
       {"BadTimeNote", ElementId::DisplayLine,
