@@ -91,6 +91,9 @@ Status QtHttpRequest::send() {
   QTimer totalTimer;
   connectTimer.setSingleShot(true);
   totalTimer.setSingleShot(true);
+  // A coarse timer may fire up to 5 % early; a limit is a limit.
+  connectTimer.setTimerType(Qt::PreciseTimer);
+  totalTimer.setTimerType(Qt::PreciseTimer);
   Wait wait{&loop};
   m_wait = &wait;
   // Every way out but the abandoned one ends the wait on this object.
