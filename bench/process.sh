@@ -182,8 +182,9 @@ finish() {
 vmHwmKb() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"; }
 # Shared objects mapped into the process, plug-ins included.
 libraries() { awk '$6 ~ /\.so(\.|$)/ { print $6 }' "/proc/$1/maps" | sort -u | wc -l; }
-# User and system CPU time of the process so far, in clock ticks.
-cpuTicks() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"; }
+# CPU time of the process's threads so far, in nanoseconds (the scheduler's own count,
+# finer than the clock ticks of /proc/PID/stat).
+cpuNs() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ ns += $1 } END { printf "%d\n", ns }'; }
 
 # Context switches of every thread of a process, one "tid name voluntary nonvoluntary" a line.
 switches() {
@@ -199,18 +200,17 @@ switches() {
 # ones alone (a thread going to sleep, which is what a wake-up ends), then per thread; and
 # the CPU time a second.
 wakeups() {
-  local before after cpu0 cpu1 hz
-  hz=$(getconf CLK_TCK)
+  local before after cpu0 cpu1
   before=$(switches "$1")
-  cpu0=$(cpuTicks "$1")
+  cpu0=$(cpuNs "$1")
   sleep "$idle"
   after=$(switches "$1")
-  cpu1=$(cpuTicks "$1")
+  cpu1=$(cpuNs "$1")
   join <(sort <<<"$before") <(sort <<<"$after") |
-    awk -v s="$idle" -v cpu=$((cpu1 - cpu0)) -v hz="$hz" '{ v = $6 - $3; n = $7 - $4; all += v + n; vol += v
+    awk -v s="$idle" -v cpu=$((cpu1 - cpu0)) '{ v = $6 - $3; n = $7 - $4; all += v + n; vol += v
         parts = parts sprintf(" %s=%.2f+%.2f", $2, v / s, n / s) }
-      END { printf "%.2f/s, voluntary %.2f/s, CPU %.2f ms/s (per thread, voluntary+preempted:%s )\n",
-              all / s, vol / s, cpu * 1000 / hz / s, parts }'
+      END { printf "%.2f/s, voluntary %.2f/s, CPU %.3f ms/s (per thread, voluntary+preempted:%s )\n",
+              all / s, vol / s, cpu / 1e6 / s, parts }'
 }
 
 position() {
