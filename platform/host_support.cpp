@@ -46,7 +46,7 @@ Status HostElements::setCaption(ElementId label, std::string_view caption) {
     if (entry.id == label) {
       entry.caption = caption;
       if (m_onCaption)
-        m_onCaption();
+        m_onCaption(label);
       return {};
     }
   }

@@ -50,7 +50,10 @@ public:
   // A label's caption now; empty for an element that is no label.
   std::string_view caption(ElementId label) const;
   bool timerEnabled(ElementId timer) const;
-  void onCaptionChanged(std::function<void()> handler) { m_onCaption = std::move(handler); }
+  // Called with the label whose caption changed.
+  void onCaptionChanged(std::function<void(ElementId label)> handler) {
+    m_onCaption = std::move(handler);
+  }
 
 protected:
   struct Timer {
@@ -69,7 +72,7 @@ private:
   };
   std::vector<Label> m_labels;
   std::vector<Timer> m_timers;
-  std::function<void()> m_onCaption;
+  std::function<void(ElementId)> m_onCaption;
 };
 
 } // namespace xiaoshi

@@ -24,6 +24,8 @@ struct TimerSpec {
 struct LabelSpec {
   ElementId label;
   std::string_view caption; // at creation
+  // Where in the window its text is drawn, in pixels: all a change of caption repaints.
+  PixelRect box{};
 };
 
 // The window as a host creates it: its title, client size, timers and labels.

@@ -184,7 +184,7 @@ HostTables makeHostTables() {
     if (element.kind == Kind::Timer)
       tables.timers.push_back({element.id, element.intervalMs, element.enabled});
     else if (element.kind == Kind::Label)
-      tables.labels.push_back({element.id, element.caption});
+      tables.labels.push_back({element.id, element.caption, boxInWindow(element)});
   }
   const PixelRect client = innerArea(Table.front());
   tables.form = {Table.front().caption, client.width, client.height, tables.timers, tables.labels};

@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
   const FormSpec& form = layout::formSpec();
   qt::QtElements elements(form);
   qt::FormWidget widget(form, resources, elements);
-  elements.onCaptionChanged([&widget] { widget.update(); });
+  elements.onCaptionChanged([&widget](ElementId label) { widget.repaintLabel(label); });
   qt::QtWindow window(widget, resources);
   qt::QtMessageBox messageBox(form, resources);
   qt::QtTray tray(codec, resources);

@@ -53,13 +53,25 @@ PixelPoint pixelOf(const QMouseEvent* event) {
 FormWidget::FormWidget(const FormSpec& form, const Resources& resources,
                        const HostElements& elements)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), m_resources(resources),
-      m_elements(elements) {
+      m_elements(elements), m_labels(form.labels.begin(), form.labels.end()) {
   setFixedSize(form.width, form.height);
   setWindowTitle(toQString(form.title));
   setWindowIcon(resources.clockIcon());
   setMouseTracking(true);
   // The window picture covers every pixel, so nothing need be erased first.
   setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void FormWidget::repaintLabel(ElementId label) {
+  // The paint draws every element, clipped to what is repainted, so the box's pixels
+  // come out as a whole repaint would leave them; the rest need not be drawn or sent.
+  for (const LabelSpec& spec : m_labels) {
+    if (spec.label == label && !spec.box.empty()) {
+      update(spec.box.x, spec.box.y, spec.box.width, spec.box.height);
+      return;
+    }
+  }
+  update();
 }
 
 void FormWidget::paintEvent(QPaintEvent*) {

@@ -3,6 +3,8 @@
 
 #include <QWidget>
 
+#include <vector>
+
 #include "platform/window_events.h"
 
 namespace xiaoshi {
@@ -20,6 +22,8 @@ public:
 
   // Until set, the window paints nothing and takes no mouse.
   void setEvents(WindowEvents* events) { m_events = events; }
+  // Repaints what a new caption of the label changes: its box alone.
+  void repaintLabel(ElementId label);
 
 protected:
   void paintEvent(QPaintEvent* event) override;
@@ -33,6 +37,7 @@ private:
 
   const Resources& m_resources;
   const HostElements& m_elements;
+  std::vector<LabelSpec> m_labels;
   WindowEvents* m_events = nullptr;
 };
 

@@ -83,7 +83,7 @@ Status FormWindow::create() {
   SendMessageW(m_hwnd, WM_SETICON, ICON_SMALL,
                reinterpret_cast<LPARAM>(m_resources.smallClockIcon()));
   m_elements.attach(m_hwnd);
-  m_elements.onCaptionChanged([this] { InvalidateRect(m_hwnd, nullptr, FALSE); });
+  m_elements.onCaptionChanged([this](ElementId) { InvalidateRect(m_hwnd, nullptr, FALSE); });
   return {};
 }
 

@@ -9,9 +9,11 @@
 #include <QImageReader>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRawFont>
+#include <QScreen>
 #include <QTextLayout>
 #include <QThread>
 #include <QTranslator>
@@ -440,6 +442,34 @@ template <class Condition> bool processEventsUntil(Condition condition) {
   return condition();
 }
 
+// A new caption repaints the label's box alone, and leaves there what a whole repaint draws.
+TEST_F(RenderedWindow, ANewCaptionRepaintsItsBoxAlone) {
+  struct PaintRegions final : QObject {
+    std::vector<QRegion> regions;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint)
+        regions.push_back(static_cast<QPaintEvent*>(event)->region());
+      return false;
+    }
+  } painted;
+  widget.installEventFilter(&painted);
+  elements.onCaptionChanged([this](ElementId label) { widget.repaintLabel(label); });
+  ASSERT_TRUE(elements.setCaption(ElementId::DisplayLine, "北京时间：2026-12-18 12:34:56"));
+  widget.show();
+  ASSERT_TRUE(processEventsUntil([&] { return !painted.regions.empty(); }));
+  painted.regions.clear();
+
+  ASSERT_TRUE(elements.setCaption(ElementId::DisplayLine, "北京时间：2026-12-18 12:34:57"));
+  ASSERT_TRUE(processEventsUntil([&] { return !painted.regions.empty(); }));
+  const PixelRect box = layout::boxInWindow(layout::get(ElementId::DisplayLine));
+  EXPECT_EQ(painted.regions.front(), QRegion(box.x, box.y, box.width, box.height));
+  // The offscreen screen reads the window's backing store.
+  const QImage shown =
+      widget.screen()->grabWindow(widget.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(shown, render());
+  widget.hide();
+}
+
 // The elements as created.
 TEST(QtElements, CreatedFromTheLayout) {
   qt::QtElements elements(layout::formSpec());
@@ -461,10 +491,10 @@ TEST(QtElements, CreatedFromTheLayout) {
 
 TEST(QtElements, CaptionChangeAsksForARepaint) {
   qt::QtElements elements(layout::formSpec());
-  int repaints = 0;
-  elements.onCaptionChanged([&] { ++repaints; });
+  std::vector<ElementId> repaints;
+  elements.onCaptionChanged([&](ElementId label) { repaints.push_back(label); });
   ASSERT_TRUE(elements.setCaption(ElementId::DisplayLine, "北京时间："));
-  EXPECT_EQ(repaints, 1);
+  EXPECT_EQ(repaints, std::vector<ElementId>{ElementId::DisplayLine});
   EXPECT_EQ(elements.caption(ElementId::DisplayLine), "北京时间：");
 }
 
