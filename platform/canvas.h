@@ -81,6 +81,9 @@ public:
   // Draws one line without background, its top-left corner at origin, nothing outside clip.
   virtual void drawText(const FontSpec& font, SystemColour colour, std::string_view text,
                         PixelPoint origin, const PixelRect& clip) = 0;
+  // The part of the window this paint is for; what lies wholly outside it need not be
+  // drawn, nor its text laid out. The whole window unless a host says less.
+  virtual PixelRect area() const { return {0, 0, 1 << 20, 1 << 20}; }
 };
 
 } // namespace xiaoshi

@@ -15,6 +15,8 @@ void paintContainer(Canvas& canvas, const layout::Element& container, const Capt
 void paintPictureBox(Canvas& canvas, const layout::Element& box, const CaptionOf& captionOf,
                      const PixelRect& parentClip) {
   const PixelRect outer = layout::boxInWindow(box).intersected(parentClip);
+  if (outer.empty())
+    return;
   if (box.border == layout::BorderStyle::Single)
     canvas.drawOutline(layout::boxInWindow(box), box.borderColour, outer);
   paintContainer(canvas, box, captionOf, layout::innerArea(box).intersected(outer));
@@ -69,7 +71,7 @@ void paintElement(Canvas& canvas, const layout::Element& element, std::string_vi
 
 void paintWindow(Canvas& canvas, const CaptionOf& captionOf) {
   const layout::Element& form = layout::form();
-  paintContainer(canvas, form, captionOf, layout::innerArea(form));
+  paintContainer(canvas, form, captionOf, layout::innerArea(form).intersected(canvas.area()));
 }
 
 } // namespace xiaoshi

@@ -82,8 +82,15 @@ QFont toQFont(const FontSpec& font) {
   return result;
 }
 
-PainterCanvas::PainterCanvas(QPainter& painter, const Resources& resources, const QPalette& palette)
-    : m_painter(painter), m_resources(resources), m_palette(palette) {}
+PainterCanvas::PainterCanvas(QPainter& painter, const Resources& resources, const QPalette& palette,
+                             const QRect& area)
+    : m_painter(painter), m_resources(resources), m_palette(palette), m_area(area) {}
+
+PixelRect PainterCanvas::area() const {
+  if (m_area.isEmpty())
+    return Canvas::area();
+  return {m_area.x(), m_area.y(), m_area.width(), m_area.height()};
+}
 
 void PainterCanvas::drawPicture(ResourceId picture, PixelPoint origin, const PixelRect& clip) {
   if (clip.empty())

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QFont>
 #include <QPalette>
+#include <QRect>
 #include <QString>
 
 #include "platform/canvas.h"
@@ -30,7 +31,9 @@ QFont toQFont(const FontSpec& font);
 
 class PainterCanvas final : public Canvas {
 public:
-  PainterCanvas(QPainter& painter, const Resources& resources, const QPalette& palette);
+  // `area` is the part of the window the paint is for; empty for the whole window.
+  PainterCanvas(QPainter& painter, const Resources& resources, const QPalette& palette,
+                const QRect& area = QRect());
 
   void drawPicture(ResourceId picture, PixelPoint origin, const PixelRect& clip) override;
   void drawOutline(const PixelRect& rect, SystemColour colour, const PixelRect& clip) override;
@@ -38,11 +41,13 @@ public:
   int lineHeight(const FontSpec& font) override;
   void drawText(const FontSpec& font, SystemColour colour, std::string_view text, PixelPoint origin,
                 const PixelRect& clip) override;
+  PixelRect area() const override;
 
 private:
   QPainter& m_painter;
   const Resources& m_resources;
   const QPalette& m_palette;
+  QRect m_area;
 };
 
 } // namespace xiaoshi::qt

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include "platform/host_support.h"
@@ -74,11 +75,12 @@ void FormWidget::repaintLabel(ElementId label) {
   update();
 }
 
-void FormWidget::paintEvent(QPaintEvent*) {
+void FormWidget::paintEvent(QPaintEvent* event) {
   if (!m_events)
     return;
   QPainter painter(this);
-  PainterCanvas canvas(painter, m_resources, palette());
+  // Qt clips the painting to what is repainted; the core also leaves out what lies outside.
+  PainterCanvas canvas(painter, m_resources, palette(), event->rect());
   m_events->paint(canvas, [this](ElementId label) { return m_elements.caption(label); });
 }
 

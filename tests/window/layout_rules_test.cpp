@@ -295,6 +295,7 @@ public:
   }
   // The Song cells: one em for Chinese, half an em for the rest (16/8 px at 12 pt).
   int measureText(const FontSpec& font, std::string_view text) override {
+    measured.emplace_back(text);
     return fixedWidth(text) * lineHeight(font) / 16;
   }
   int lineHeight(const FontSpec& font) override { return int(font.points * 4 / 3 + 0.5); }
@@ -304,7 +305,11 @@ public:
                     in(clip));
   }
 
+  PixelRect area() const override { return paintArea; }
+
   std::vector<std::string> calls;
+  std::vector<std::string> measured;
+  PixelRect paintArea = Canvas::area();
 
 private:
   static std::string at(PixelPoint p) {
@@ -342,6 +347,26 @@ TEST(PaintSequence, BottomFirstStripLastHiddenFieldsNever) {
       "text 14 推荐 @241,5 in 241,5 25x17",
   };
   EXPECT_EQ(canvas.calls, expected);
+}
+
+// A paint of the display line's box alone draws what lies in it, clipped to it, and lays out
+// no other label's text; that is all a new caption repaints.
+TEST(PaintSequence, APaintOfOneBoxLeavesTheRestOut) {
+  RecordingCanvas canvas;
+  canvas.paintArea = layout::boxInWindow(layout::get(ElementId::DisplayLine));
+  paintWindow(canvas, [](ElementId label) {
+    return label == ElementId::DisplayLine ? std::string_view("北京时间：2026-12-18 12:34:56")
+                                           : layout::get(label).caption;
+  });
+  const std::vector<std::string> expected{
+      "picture " + std::to_string(int(ResourceId::WindowPicture)) + " @0,0 in 32,32 201x41",
+      "text 8 北京时间：2026-12-18 @32,32 in 32,32 201x41",
+      "text 8 12:34:56 @32,48 in 32,32 201x41",
+      "outline 8 @0,24 325x49",
+  };
+  EXPECT_EQ(canvas.calls, expected);
+  for (const std::string& text : canvas.measured)
+    EXPECT_EQ(text.find("澜岫"), std::string::npos) << "the title was laid out: " << text;
 }
 
 // The router, with handlers that write down their calls.
