@@ -51,6 +51,7 @@ public:
   CursorKind cursor(PixelPoint point) const override;
 
 private:
+  // Shows a handler's error; it ends a drag and lets go of the mouse.
   void report(const Status& status);
   // The click handler of an element, if it has one.
   const FormHandlers::Plain* clickHandler(ElementId element) const;

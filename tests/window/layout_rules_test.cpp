@@ -678,6 +678,21 @@ TEST_F(Routing, DragTickErrorEndsTheDrag) {
   EXPECT_TRUE(platform.messageBox.shown.empty());
 }
 
+// Whatever box comes up while the strip is held (here start-up's failure,
+// arriving during a drag), the drag ends and the router lets go of the mouse.
+TEST_F(Routing, AnyBoxEndsADragAndLetsGoOfTheMouse) {
+  router->press(L, 0, {181, 11});
+  ASSERT_TRUE(platform.elements.setTimerEnabled(ElementId::DragTimer, true)); // as the press does
+  nextError = Error{ErrorKind::Failed, "load failed", "启动失败"};
+  router->load();
+  ASSERT_EQ(platform.messageBox.shown.size(), 1u);
+  EXPECT_FALSE(platform.elements.timerEnabled(ElementId::DragTimer));
+  router->press(L, 0, {305, 9});
+  router->release(L, 0, {305, 9});
+  EXPECT_EQ(calls, (std::vector<std::string>{"Picture1_MouseDown 1 0 2700 150", "Form_Load",
+                                             "Image2_Click"}));
+}
+
 TEST_F(Routing, ClockTickErrorsAreNotShown) {
   nextError = makeError(ErrorKind::Failed, "x");
   router->tick(ElementId::ClockTimer);
