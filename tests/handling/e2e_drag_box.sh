@@ -40,10 +40,11 @@ xdotool mousedown 3
 kill -CONT "$program_pid"
 wait_for 20 find_box_once || fail "no box after a press 2,700 px from the window"
 
-# Both releases come while the box is up.
+# Both releases come while the box is up, and the window answers under it.
 xdotool mouseup 3
 xdotool mouseup 1
-sleep 0.3
+summary=$(window_answers "$window" 1) || fail "the window did not answer under the box: $summary"
+echo "under the box: $summary"
 read -r x0 y0 <<<"$(window_position)"
 xdotool windowactivate --sync "$box" key --clearmodifiers Return 2>/dev/null ||
   xdotool windowfocus --sync "$box" key --clearmodifiers Return
@@ -56,6 +57,8 @@ for spot in "1500 500" "700 300" "2400 900"; do
   holds_for 500 window_at "$x0" "$y0" ||
     fail "after the box the window followed the pointer to $spot: $(window_position)"
 done
+summary=$(window_answers "$window" 1) || fail "the window did not answer after the box: $summary"
+echo "after the box: $summary"
 
 # The next drag takes the window and lets it go as ever.
 xdotool windowmove --sync "$window" 200 150 || true
