@@ -76,10 +76,14 @@ std::optional<std::int64_t> FormTime::secondsFromAnchor(const DateTime& fetched)
 
 Status FormTime::correctClockFrom(const Fetched& fetched) {
   const auto second = secondsFromAnchor(fetched.date);
-  if (second && m_estimate.take({*second, fetched.answer.sent, fetched.answer.answered}) ==
-                    ServiceEstimate::Fit::Agreed)
+  // An answer that agrees narrows the estimate; a display behind it then
+  // counts on to it, as after a late tick.
+  if (second &&
+      m_estimate.take({*second, fetched.answer.sent, fetched.answer.answered}) ==
+          ServiceEstimate::Fit::Agreed &&
+      m_estimate.secondsSinceAnchor(m_services.elapsed.now()) >= m_secondsCounted)
     return {};
-  // The display has drifted, or the service stepped: the fresh answer wins.
+  // The display has drifted ahead, or the service stepped: the fresh answer wins.
   if (!seedFrom(fetched))
     return {};
   return showDisplayLine();

@@ -131,8 +131,11 @@ bool takeDate(std::string_view& text, DateTime& when, DateForm* form = nullptr) 
     };
     const auto monthPadded = padded(monthDigits, *month);
     const auto dayPadded = padded(dayDigits, *day);
-    form->padMonth = monthPadded.value_or(dayPadded.value_or(true));
-    form->padDay = dayPadded.value_or(monthPadded.value_or(true));
+    // With no sign either way, dashes and dots pad as dates in digits mostly do,
+    // and 年月日 does not, as written Chinese dates mostly do not.
+    const bool usual = separator != 0;
+    form->padMonth = monthPadded.value_or(dayPadded.value_or(usual));
+    form->padDay = dayPadded.value_or(monthPadded.value_or(usual));
   }
   return true;
 }
