@@ -29,12 +29,10 @@ trap 'stop_service; cleanup' EXIT
 # The private system bus, before anything could reach the machine's own.
 start_mock_clock
 
-# The SetTime calls the mock has seen, one line each: "USEC RELATIVE INTERACTIVE".
+# The SetTime calls the mock has seen, from its log, one line each:
+# "SECONDS USEC RELATIVE INTERACTIVE", SECONDS being when it took the call on the system clock.
 set_time_calls() {
-  dbus-send --system --print-reply --dest=org.freedesktop.timedate1 /org/freedesktop/timedate1 \
-    org.freedesktop.DBus.Mock.GetMethodCalls string:SetTime |
-    awk '/variant +int64/ { usec = $NF; n = 0 }
-         /variant +boolean/ { flag[n++] = $NF; if (n == 2) print usec, flag[0], flag[1] }'
+  awk '$2 == "SetTime" && $3 != "raised:" { print $1, $3, $4, $5 }' "$work/clock.calls"
 }
 
 "$service" start --port "$port" --dir "$work/service" --date 2026-12-18 --time 12:34:56 \
@@ -72,11 +70,13 @@ close_box
 
 mapfile -t calls < <(set_time_calls)
 [ "${#calls[@]}" -eq 1 ] || fail "expected one SetTime, the mock saw ${#calls[@]}: ${calls[*]}"
-read -r usec relative interactive <<<"${calls[0]}"
-[ "$relative" = false ] || fail "SetTime was relative"
-[ "$interactive" = true ] || fail "SetTime was not interactive"
-# The written instant lies inside the second the display shows.
-written=$((usec / 1000000))
+read -r seconds usec relative interactive <<<"${calls[0]}"
+[ "$relative" = True ] || fail "SetTime was not relative"
+[ "$interactive" = True ] || fail "SetTime was not interactive"
+# An offset from the system clock when the mock took it; the instant it sets lies inside the
+# second the display shows.
+written=$(awk -v s="$seconds" -v u="$usec" \
+  'BEGIN { printf "%.0f", int((s * 1000000 + u) / 1000000) }')
 # The display clock started at the served time and counted the seconds since.
 latest=$((ServedInstant + clicked_at - started_at + 1))
 (( written >= ServedInstant && written <= latest )) ||
