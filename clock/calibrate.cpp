@@ -145,13 +145,14 @@ Status FormTime::Image3_Click() {
   const DateTime earliest{settings::EarliestYear, settings::EarliestMonth, settings::EarliestDay};
   if (!when || *when < earliest)
     return calibrationFailed();
+  // The box tells the time written, though the clock ticks on while the system answers.
+  const std::string writtenTime = joined(m_fields);
   if (auto written = m_services.systemClock.setLocalDateTime(*when); !written)
     return m_services.messageBox.show(texts::clockRefusal(written.error().kind), std::nullopt);
   const std::string_view fetchedDate =
       std::string_view(fetched->text).substr(0, dateEnd(fetched->text));
   return m_services.messageBox.show(
-      texts::confirmation(writtenDate(*when, fetchedDate), joined(m_fields)),
-      texts::ConfirmationTitle);
+      texts::confirmation(writtenDate(*when, fetchedDate), writtenTime), texts::ConfirmationTitle);
 }
 
 } // namespace xiaoshi
