@@ -6,14 +6,20 @@
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QDir>
+#include <QFile>
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 #include <QVariantMap>
 
+#include <cerrno>
 #include <cstdio>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "window/user_texts.h"
 
@@ -76,8 +82,10 @@ SingleInstance::SingleInstance(QString id)
 }
 
 SingleInstance::~SingleInstance() {
-  if (m_way == Way::Bus)
+  if (m_busObject)
     QDBusConnection::sessionBus().unregisterObject(m_objectPath);
+  if (m_lockFd >= 0)
+    ::close(m_lockFd);
 }
 
 bool SingleInstance::claim() {
@@ -89,35 +97,46 @@ bool SingleInstance::claim() {
 
 bool SingleInstance::claimBusName() {
   QDBusConnection bus = QDBusConnection::sessionBus();
+  // The object answers before the name is ours, so a start that finds the name can
+  // always reach it.
+  m_busObject = std::make_unique<ActivationObject>([this] { requested(); });
+  const bool registered = bus.registerVirtualObject(m_objectPath, m_busObject.get());
   QDBusMessage request = QDBusMessage::createMethodCall(
       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("RequestName"));
   request << m_id << DoNotQueue;
   // The event loop keeps running while the bus answers.
   const QDBusMessage reply = bus.call(request, QDBus::BlockWithGui, AnswerMs);
-  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-    // No answer about the name: the socket may still tell.
-    return claimSocket();
-  }
-  if (reply.arguments().constFirst().toUInt() != PrimaryOwner) {
+  const bool answered = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty();
+  if (answered && reply.arguments().constFirst().toUInt() == PrimaryOwner) {
     m_way = Way::Bus;
-    return false;
+    return true;
   }
-  m_busObject = std::make_unique<ActivationObject>([this] { requested(); });
-  bus.registerVirtualObject(m_objectPath, m_busObject.get());
+  if (registered)
+    bus.unregisterObject(m_objectPath);
+  m_busObject.reset();
+  // No answer about the name: the socket may still tell.
+  if (!answered)
+    return claimSocket();
   m_way = Way::Bus;
-  return true;
+  return false;
 }
 
 bool SingleInstance::claimSocket() {
   if (m_socketPath.isEmpty())
     return true;
-  m_lock = std::make_unique<QLockFile>(m_socketPath + QStringLiteral(".lock"));
-  // Held for the program's life: only a holder that is gone makes it stale.
-  m_lock->setStaleLockTime(0);
-  if (!m_lock->tryLock(0)) {
-    if (m_lock->error() != QLockFile::LockFailedError)
-      return true; // the folder refuses the lock: run, as before there was one
+  // Held for the program's life. The system drops the lock of a program that ended in
+  // any way, so no lock is ever stale and two starts at once cannot both take it.
+  const QByteArray lockPath = QFile::encodeName(m_socketPath + QStringLiteral(".lock"));
+  m_lockFd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (m_lockFd < 0)
+    return true; // the folder refuses the lock: run, as before there was one
+  if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
+    const bool held = errno == EWOULDBLOCK;
+    ::close(m_lockFd);
+    m_lockFd = -1;
+    if (!held)
+      return true;
     m_way = Way::Socket;
     return false;
   }

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <QLocalServer>
-#include <QLockFile>
 #include <QString>
 
 #include <functional>
@@ -46,7 +45,8 @@ private:
   QString m_socketPath;
   enum class Way { None, Bus, Socket } m_way = Way::None;
   std::unique_ptr<QDBusVirtualObject> m_busObject;
-  std::unique_ptr<QLockFile> m_lock;
+  // The lock on the socket's lock file, which the system lets go when the program ends.
+  int m_lockFd = -1;
   QLocalServer m_server;
   std::function<void()> m_onShow;
 };

@@ -6,6 +6,9 @@
 # Usage: e2e_never_silent.sh PROGRAM VERSION TIME_SERVICE_BASE HOME_PAGE_ADDRESS
 Program=$1 Version=$2 Base=$3 Home=$4
 source "$(dirname "$0")/e2e_lib.sh"
+# What the program writes is checked: a sanitized build's list of the leak reports it was
+# told to suppress is none of the program's words.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0"
 
 setup_session
 unset DISPLAY QT_QPA_PLATFORM

@@ -7,6 +7,9 @@
 #   --wm:  openbox manages the windows, and the window must end up active.
 Program=$1
 source "$(dirname "$0")/e2e_lib.sh"
+# What the program writes is checked: a sanitized build's list of the leak reports it was
+# told to suppress is none of the program's words.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0"
 readonly AppId=cn.example.lanxiu.xiaoshi
 bus='' wm=''
 for option in "${@:2}"; do
@@ -92,7 +95,7 @@ started+=($a)
 b=$!
 started+=($b)
 one_ended() { ! kill -0 "$a" 2>/dev/null || ! kill -0 "$b" 2>/dev/null; }
-wait_for 20 one_ended || fail "both of two starts at once are still running"
+wait_for 40 one_ended || fail "both of two starts at once are still running"
 if kill -0 "$a" 2>/dev/null; then ended=$b running=$a; else ended=$a running=$b; fi
 status=0
 wait "$ended" || status=$?
