@@ -62,10 +62,27 @@ close_box() {
   wait_for 10 box_gone || fail "the box did not close on Return"
 }
 
+# "X Y W H" of a window on the screen.
+geometry_of() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+    /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x, y, w, h }'
+}
+
+# Away from the middle of the screen, so a box there would be told from one over the window.
+xdotool windowmove --sync "$window" 800 750 || true
+wait_for 10 window_at 800 750 || fail "the window did not move to 800 750: $(window_position)"
+
 # The calibrate picture is at window pixels (272, 28) to (311, 67).
 click_window 292 48
 wait_for 20 find_box_once "$Confirmation" || fail "no confirmation box after the click"
 clicked_at=$(date +%s)
+# The box opens over the program's window, not in the middle of the screen (640 512):
+# the two middles lie close, give or take the window manager's frame around the box.
+read -r bx by bw bh <<<"$(geometry_of "$box")"
+read -r wx wy ww wh <<<"$(geometry_of "$window")"
+dx=$((bx + bw / 2 - wx - ww / 2)) dy=$((by + bh / 2 - wy - wh / 2))
+((dx * dx + dy * dy <= 60 * 60)) ||
+  fail "the box at $bx $by ${bw}x$bh is not over the window at $wx $wy ${ww}x$wh"
 close_box
 
 mapfile -t calls < <(set_time_calls)

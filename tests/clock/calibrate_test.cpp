@@ -164,7 +164,7 @@ const CalibrationCase Cases[] = {
     {"Denied", "12:34:56", 0s, "2026-12-18", "12:34:56", ErrorKind::Denied, std::nullopt,
      "没有设置系统时间的权限，系统时间未更改。"},
     {"AutomaticSyncOn", "12:34:56", 0s, "2026-12-18", "12:34:56", ErrorKind::Busy, std::nullopt,
-     "系统已开启自动时间同步，系统时间未更改。请先关闭自动同步（timedatectl set-ntp false）。"},
+     "系统已开启自动时间同步，系统时间未更改。\n请先关闭自动同步（timedatectl set-ntp false）。"},
     {"NoClockService", "12:34:56", 0s, "2026-12-18", "12:34:56", ErrorKind::Unavailable,
      std::nullopt, "系统时间服务不可用，系统时间未更改。"},
     {"OtherFailure", "12:34:56", 0s, "2026-12-18", "12:34:56", ErrorKind::Failed, std::nullopt,
