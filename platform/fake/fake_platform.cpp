@@ -165,6 +165,8 @@ public:
 
   Status send() override {
     XIAOSHI_TRY(m_http.log().record("http.send", m_url));
+    if (m_http.whileSending)
+      m_http.whileSending(m_url);
     const FakeAnswer* answer = m_http.answerFor(m_url);
     if (!answer)
       return makeError(ErrorKind::Failed, "cannot reach " + m_url);

@@ -124,6 +124,9 @@ public:
 
   // How many request objects are alive now.
   int liveRequests = 0;
+  // Runs while a request is out, before its answer is looked up: time may pass
+  // there, or the answers change.
+  std::function<void(std::string_view url)> whileSending;
 
 private:
   CallLog& m_log;

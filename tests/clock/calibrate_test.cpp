@@ -2,10 +2,13 @@
 // told.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "clock/calibration_instant.h"
 #include "clock_fixture.h"
 
 namespace xiaoshi::test {
@@ -384,6 +387,117 @@ TEST_P(ClickBeforeTick, WritesTheTimeThatHasPassed) {
 
 INSTANTIATE_TEST_SUITE_P(Calibration, ClickBeforeTick, ::testing::ValuesIn(ClickBeforeTickCases),
                          [](const auto& test) { return std::string(test.param.name); });
+
+} // namespace
+} // namespace xiaoshi::test
+
+namespace xiaoshi::test {
+namespace {
+
+using namespace std::chrono_literals;
+using Limits = ClockFixture;
+
+// A service whose own clock lost power, or an instant outside the calendar: nothing is written.
+TEST_F(Limits, NoInstantBeforeTheBuildOrOutsideTheCalendarIsWritten) {
+  const DateTime earliest{settings::EarliestYear, settings::EarliestMonth, settings::EarliestDay};
+  char dayBefore[16];
+  {
+    using namespace std::chrono;
+    const year_month_day day(
+        sys_days(year_month_day{year(earliest.year), month(static_cast<unsigned>(earliest.month)),
+                                std::chrono::day(earliest.day)}) -
+        days(1));
+    std::snprintf(dayBefore, sizeof dayBefore, "%04d-%02u-%02u", int(day.year()),
+                  unsigned(day.month()), unsigned(day.day()));
+  }
+  struct Case {
+    const char* startDate;
+    const char* startTime;
+    std::chrono::seconds runFor;
+    const char* date;
+    const char* time;
+    std::chrono::milliseconds timeTakes = 0ms;
+  };
+  const Case cases[] = {
+      {"1970-01-01", "00:00:05", 0s, "1970-01-01", "00:00:05"},
+      {"2000-01-01", "08:00:00", 0s, "2000-01-01", "08:00:00"},
+      {"2026-12-18", "08:00:00", 0s, dayBefore, "23:59:59"},
+      // A slow answer agrees with a display already past the last midnight there is: the
+      // nearest day would be in year 10000.
+      {"9999-12-31", "23:59:59", 0s, "9999-12-31", "23:59:59", 1500ms},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.date) + " " + c.time);
+    platform.systemClock.written.clear();
+    platform.messageBox.shown.clear();
+    start(c.startDate, c.startTime);
+    if (c.runFor > 0s) {
+      ASSERT_TRUE(tickAfter(c.runFor).ok());
+    }
+    serve(c.date, c.time);
+    platform.http.whileSending = [this, &c](std::string_view url) {
+      if (url.ends_with("/time/time.asp"))
+        platform.elapsed.advance(c.timeTakes);
+    };
+    ASSERT_TRUE(form.Image3_Click().ok());
+    platform.http.whileSending = nullptr;
+    EXPECT_TRUE(platform.systemClock.written.empty());
+    ASSERT_EQ(platform.messageBox.shown.size(), 1u);
+    EXPECT_EQ(platform.messageBox.shown[0].prompt, Failure);
+  }
+  // The earliest day itself is fine.
+  char firstDay[16];
+  std::snprintf(firstDay, sizeof firstDay, "%04d-%02d-%02d", earliest.year, earliest.month,
+                earliest.day);
+  platform.systemClock.written.clear();
+  start(firstDay, "00:00:00");
+  serve(firstDay, "00:00:00");
+  ASSERT_TRUE(form.Image3_Click().ok());
+  EXPECT_EQ(platform.systemClock.written.size(), 1u);
+}
+
+TEST(CalibrationInstant, TheNearestDayStaysInsideTheCalendar) {
+  EXPECT_FALSE(calibrationInstant({1, 1, 1, 0, 0, 0}, true, {23, 59, 59}, 0));
+  EXPECT_FALSE(calibrationInstant({9999, 12, 31, 23, 59, 59}, true, {0, 0, 0}, 0));
+  EXPECT_EQ(calibrationInstant({1, 1, 1, 0, 0, 1}, true, {0, 0, 0}, 0),
+            (DateTime{1, 1, 1, 0, 0, 0}));
+  EXPECT_EQ(calibrationInstant({9999, 12, 31, 23, 59, 58}, true, {23, 59, 59}, 7),
+            (DateTime{9999, 12, 31, 23, 59, 59, 7}));
+}
+
+// The boot clock drifts against the service; the fetch of a calibration corrects the display
+// before the write, so what is written is the service's time, not the drifted one.
+TEST_F(Limits, ADriftedDisplayIsCorrectedBeforeTheWrite) {
+  struct Case {
+    const char* name;
+    std::chrono::seconds serviceGained; // over the day, against the boot clock
+    const char* lineAfter;
+  };
+  for (const Case& c : {Case{"+50 ppm", 4s, "北京时间：2026-12-19 12:00:04"},
+                        Case{"-50 ppm", -4s, "北京时间：2026-12-19 11:59:56"}}) {
+    SCOPED_TRACE(c.name);
+    platform.systemClock.written.clear();
+    platform.messageBox.shown.clear();
+    start("2026-12-18", "12:00:00");
+    ASSERT_TRUE(tickAfter(24h).ok());
+    EXPECT_EQ(line(), "北京时间：2026-12-19 12:00:00");
+    const auto served = std::chrono::hh_mm_ss(12h + c.serviceGained);
+    char time[16];
+    std::snprintf(time, sizeof time, "%02d:%02d:%02d", int(served.hours().count()),
+                  int(served.minutes().count()), int(served.seconds().count()));
+    serve("2026-12-19", time);
+    ASSERT_TRUE(form.Image3_Click().ok());
+    EXPECT_EQ(line(), c.lineAfter);
+    ASSERT_EQ(platform.systemClock.written.size(), 1u);
+    const DateTime& written = platform.systemClock.written[0];
+    EXPECT_EQ(written.hour * 3600 + written.minute * 60 + written.second,
+              12 * 3600 + c.serviceGained.count());
+    ASSERT_EQ(platform.messageBox.shown.size(), 1u);
+    EXPECT_EQ(platform.messageBox.shown[0].prompt,
+              "网络时间：" + std::string(c.lineAfter).substr(std::string("北京时间：").size()) +
+                  "现在已经校准！");
+  }
+}
 
 } // namespace
 } // namespace xiaoshi::test

@@ -259,3 +259,121 @@ TEST_F(DisplayClock, AFailingLineWriteEndsTheTickButNotTheClock) {
 
 } // namespace
 } // namespace xiaoshi::test
+
+namespace xiaoshi::test {
+namespace {
+
+using namespace std::chrono_literals;
+using Retries = ClockFixture;
+
+// Start-up before the network is up: tries again after 5 s, then twice as long each
+// time up to 5 minutes, and stops once a fetch seeds the clock.
+TEST_F(Retries, StartUpTriesAgainFurtherApartUntilOneFetchSucceeds) {
+  start(std::nullopt, std::nullopt);
+  ASSERT_FALSE(form.clockRunning());
+  EXPECT_EQ(line(), "北京时间：网络时间获取失败");
+  // What the line reads while a request is out.
+  std::vector<std::string> linesDuringFetch;
+  platform.http.whileSending = [this, &linesDuringFetch](std::string_view) {
+    linesDuringFetch.push_back(line());
+  };
+
+  // The elapsed seconds since start-up at which a try is made, ticking each second.
+  std::vector<int> tries;
+  for (int second = 1; second <= 1300; ++second) {
+    platform.log.clear();
+    ASSERT_TRUE(tickAfter(1s).ok());
+    if (!platform.log.callsOf("http.open").empty())
+      tries.push_back(second);
+  }
+  const std::vector<int> expected = {5, 15, 35, 75, 155, 315, 615, 915, 1215};
+  EXPECT_EQ(tries, expected);
+  ASSERT_FALSE(linesDuringFetch.empty());
+  EXPECT_EQ(linesDuringFetch.front(), "北京时间：正在获取网络时间…");
+  EXPECT_EQ(line(), "北京时间：网络时间获取失败");
+
+  // The service comes up: the next try seeds the clock as a calibration does.
+  serve("2026-12-18", "08:00:00");
+  int seededAt = 0;
+  for (int second = 1301; second <= 1600 && !form.clockRunning(); ++second) {
+    ASSERT_TRUE(tickAfter(1s).ok());
+    seededAt = second;
+  }
+  EXPECT_EQ(seededAt, 1515);
+  EXPECT_EQ(line(), "北京时间：2026-12-18 08:00:00");
+  EXPECT_TRUE(platform.systemClock.written.empty()) << "a retry never sets the clock";
+  platform.log.clear();
+  for (int i = 0; i < 600; ++i)
+    ASSERT_TRUE(tickAfter(1s).ok());
+  EXPECT_TRUE(platform.log.callsOf("http.open").empty()) << "no retry while the clock runs";
+  EXPECT_EQ(clock(), "08:10:00");
+}
+
+TEST_F(Retries, AStartUpWithATimeNeverRetries) {
+  start("2026-12-18", "08:00:00");
+  platform.log.clear();
+  for (int i = 0; i < 20; ++i)
+    ASSERT_TRUE(tickAfter(1s).ok());
+  EXPECT_TRUE(platform.log.callsOf("http.open").empty());
+}
+
+TEST_F(Retries, ACalibrationThatSeedsTheClockEndsTheRetries) {
+  start(std::nullopt, std::nullopt);
+  serve("2026-12-18", "08:00:00");
+  ASSERT_TRUE(form.Image3_Click().ok());
+  ASSERT_TRUE(form.clockRunning());
+  platform.log.clear();
+  for (int i = 0; i < 20; ++i)
+    ASSERT_TRUE(tickAfter(1s).ok());
+  EXPECT_TRUE(platform.log.callsOf("http.open").empty());
+}
+
+// While start-up still waits for an answer, a tick makes no second request.
+TEST_F(Retries, NoTryWhileAnotherFetchIsOut) {
+  start(std::nullopt, std::nullopt);
+  int nested = 0;
+  platform.http.whileSending = [this, &nested](std::string_view) {
+    platform.http.whileSending = nullptr;
+    platform.elapsed.advance(10min);
+    ASSERT_TRUE(form.Timer1_Timer().ok());
+    nested = static_cast<int>(platform.log.callsOf("http.open").size());
+  };
+  platform.log.clear();
+  ASSERT_TRUE(tickAfter(5s).ok());
+  EXPECT_EQ(nested, 1) << "only the try that is out";
+}
+
+// The date moves on at midnight in the form it was served in.
+struct RolloverCase {
+  const char* served;
+  const char* next;
+};
+
+class Rollover : public ClockFixture, public testing::WithParamInterface<RolloverCase> {};
+
+TEST_P(Rollover, TheDateMovesOnInItsServedForm) {
+  start(GetParam().served, "23:59:59");
+  ASSERT_TRUE(tickAfter(1s).ok());
+  EXPECT_EQ(form.netDate(), GetParam().next);
+  EXPECT_EQ(clock(), "00:00:00");
+}
+
+INSTANTIATE_TEST_SUITE_P(Clock, Rollover,
+                         testing::Values(RolloverCase{"2026-12-31", "2027-01-01"},
+                                         RolloverCase{"2026/12/18", "2026/12/19"},
+                                         RolloverCase{"2026.02.28", "2026.03.01"},
+                                         RolloverCase{"2028.02.28", "2028.02.29"},
+                                         RolloverCase{"2026年12月31日", "2027年1月1日"},
+                                         RolloverCase{"2026年01月31日", "2026年02月01日"},
+                                         RolloverCase{"2026-1-31", "2026-2-1"},
+                                         RolloverCase{"2026-12-9", "2026-12-10"},
+                                         RolloverCase{"26-12-31", "27-01-01"},
+                                         // 30 would read back as 1930.
+                                         RolloverCase{"29-12-31", "2030-01-01"},
+                                         RolloverCase{"2026-12-18\r\n", "2026-12-19\r\n"},
+                                         // Unreadable, or past the calendar: left as served.
+                                         RolloverCase{"明天", "明天"}, RolloverCase{"", ""},
+                                         RolloverCase{"9999-12-31", "9999-12-31"}));
+
+} // namespace
+} // namespace xiaoshi::test
