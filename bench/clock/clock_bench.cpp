@@ -121,20 +121,23 @@ void estimateNarrowing(benchmark::State& state) {
     const nanoseconds truth{-phase(random)};
     ServiceEstimate estimate;
     int sample = 0;
+    std::int64_t anchorSecond = 0;
     for (int answer = 1; answer <= 10; ++answer) {
       const nanoseconds sent = minutes(answer - 1) + nanoseconds(phase(random));
       // The service reads its clock halfway through the exchange.
       const nanoseconds read = sent + rtt / 2;
       const std::int64_t second = floor<seconds>(read - truth).count();
-      if (answer == 1)
+      if (answer == 1) {
         estimate.anchor(sent, sent + rtt);
-      else
-        estimate.take({second, sent, sent + rtt});
+        anchorSecond = second;
+      } else {
+        estimate.take({second - anchorSecond, sent, sent + rtt});
+      }
       if (answer == 1 || answer == 3 || answer == 10) {
         width[sample] += duration<double>(estimate.latest() - estimate.earliest()).count();
         const nanoseconds guess =
             estimate.earliest() + (estimate.latest() - estimate.earliest()) / 2;
-        error[sample] += std::abs(duration<double>(guess - truth).count());
+        error[sample] += std::abs(duration<double>(guess - truth - seconds(anchorSecond)).count());
         ++sample;
       }
     }
