@@ -23,6 +23,11 @@ void EventRouter::run(const std::function<Status()>& handler) {
 void EventRouter::report(const Status& status) {
   if (status)
     return;
+  // A box takes the mouse and the releases with it: a drag ends first, so the
+  // window follows the pointer neither under the box nor after it.
+  (void)m_elements.setTimerEnabled(ElementId::DragTimer, false);
+  m_captured = nullptr;
+  m_buttonsDown = 0;
   // A box that cannot be shown leaves nothing else to tell the user with.
   (void)m_messageBox.show(texts::promptOf(status.error()), std::nullopt);
 }

@@ -118,7 +118,7 @@ dbus-daemon --config-file="$work/bus.conf" --nofork --print-address=1 >"$work/bu
 started+=($!)
 wait_for 20 test -s "$work/bus.address" || die "the private system bus did not start"
 /usr/bin/python3 -m dbusmock --system --template timedated --parameters '{"NTP": false}' \
-  >"$work/mock.log" 2>&1 &
+  --logfile "$work/clock.calls" >"$work/mock.log" 2>&1 &
 started+=($!)
 mock_up() {
   dbus-send --system --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
@@ -130,10 +130,11 @@ mock() {
   dbus-send --system --print-reply --dest=org.freedesktop.timedate1 /org/freedesktop/timedate1 \
     "$@"
 }
-# The microseconds of each SetTime the mock has seen, one a line.
+# The instant each SetTime the mock has seen sets, in microseconds, one a line: the call is an
+# offset from the system clock, which this machine's clock was when the mock took it.
 set_time_calls() {
-  mock org.freedesktop.DBus.Mock.GetMethodCalls string:SetTime |
-    awk '/variant +int64/ { print $NF }'
+  awk '$2 == "SetTime" && $3 != "raised:" { printf "%.0f\n", $1 * 1000000 + $3 }' \
+    "$work/clock.calls"
 }
 
 # The simulated time: nanoseconds added to CLOCK_BOOTTIME and to CLOCK_MONOTONIC.

@@ -8,6 +8,7 @@
 
 #include "platform/host_support.h"
 #include "platform/qt/canvas.h"
+#include "platform/qt/classic_palette.h"
 #include "platform/qt/resources.h"
 #include "platform/qt/text.h"
 
@@ -66,7 +67,8 @@ void FormWidget::paintEvent(QPaintEvent*) {
   if (!m_events)
     return;
   QPainter painter(this);
-  PainterCanvas canvas(painter, m_resources, palette());
+  // Not the desktop's palette: the window's pictures are the same on every scheme.
+  PainterCanvas canvas(painter, m_resources, classicPalette());
   m_events->paint(canvas, [this](ElementId label) { return m_elements.caption(label); });
 }
 

@@ -23,6 +23,8 @@ public:
 
   void onReport(std::function<void(unsigned message)> handler) { m_onReport = std::move(handler); }
   void hideIcon() { m_icon.hide(); }
+  // The menu a right click opens (a StatusNotifier host shows nothing without one).
+  void setContextMenu(QMenu* menu) { m_icon.setContextMenu(menu); }
   const QSystemTrayIcon& icon() const { return m_icon; }
 
   // The messages an activation stands for.

@@ -19,10 +19,17 @@ struct TickCase {
   const char* time;
   ClockFields after; // hour, minute, second
   const char* line;
+  // The date after the tick, where it moved on past midnight.
+  const char* dateAfter = nullptr;
 };
 
 const TickCase TickCases[] = {
-    {"Midnight", "2026-12-18", "23:59:59", {"00", "00", "00"}, "北京时间：2026-12-18 00:00:00"},
+    {"Midnight",
+     "2026-12-18",
+     "23:59:59",
+     {"00", "00", "00"},
+     "北京时间：2026-12-19 00:00:00",
+     "2026-12-19"},
     {"MinuteCarry", "2026-12-18", "12:34:59", {"12", "35", "00"}, "北京时间：2026-12-18 12:35:00"},
     {"MinuteNineToTen", "2026-12-18", "12:09:59", {"12", "10", "00"}, nullptr},
     {"MinuteEightToNine", "2026-12-18", "12:08:59", {"12", "09", "00"}, nullptr},
@@ -58,7 +65,8 @@ TEST_P(TickTable, OneTickThroughTheFields) {
   if (c.line) {
     EXPECT_EQ(line(), c.line);
   }
-  EXPECT_EQ(form.netDate(), c.date) << "the date is never advanced";
+  // Only a time of day passing midnight moves the date on; 24:10:10 is none.
+  EXPECT_EQ(form.netDate(), c.dateAfter ? c.dateAfter : c.date);
 }
 
 // The same table on local copies, as a catch-up steps them.
@@ -158,6 +166,8 @@ struct CatchUpCase {
   const char* time;
   std::vector<std::chrono::milliseconds> delays;
   std::vector<std::string> clocks;
+  // The date after the last tick: it moves on each time the hour passes midnight.
+  const char* date = "2026-12-18";
 };
 
 constexpr std::chrono::milliseconds Day = 24h;
@@ -174,9 +184,13 @@ const CatchUpCase CatchUpCases[] = {
     {"SecondTickAtTheSameInstant", "12:00:00", {1000ms, 0ms}, {"12:00:01", "12:00:01"}},
     {"VeryLateTickMakesUp", "12:00:00", {1000ms, 2600ms}, {"12:00:01", "12:00:04"}},
     {"MissedTicks", "12:00:00", {1000ms, 10000ms}, {"12:00:01", "12:00:11"}},
-    {"ThreeDaySuspend", "12:00:00", {1000ms, 3 * Day + 5h + 7min + 30s}, {"12:00:01", "17:07:31"}},
-    {"SuspendAcrossMidnight", "23:59:59", {10h, 1000ms}, {"09:59:59", "10:00:00"}},
-    {"WeekWithOneDigitFields", "9:5:7", {7 * Day + 1h}, {"10:05:07"}},
+    {"ThreeDaySuspend",
+     "12:00:00",
+     {1000ms, 3 * Day + 5h + 7min + 30s},
+     {"12:00:01", "17:07:31"},
+     "2026-12-21"},
+    {"SuspendAcrossMidnight", "23:59:59", {10h, 1000ms}, {"09:59:59", "10:00:00"}, "2026-12-19"},
+    {"WeekWithOneDigitFields", "9:5:7", {7 * Day + 1h}, {"10:05:07"}, "2026-12-25"},
     {"SecondPastSixtyAfterAnHour", "12:34:61", {1h}, {"12:34:3661"}},
     {"MinutePastSixtyAbsorbsCarries", "12:61:58", {3s}, {"12:62:01"}},
 };
@@ -195,7 +209,7 @@ TEST_P(CatchUpTable, FieldsFollowElapsedTime) {
     ASSERT_TRUE(tickAfter(c.delays[i]).ok()) << "tick " << i;
     EXPECT_EQ(clock(), c.clocks[i]) << "after tick " << i;
   }
-  EXPECT_EQ(line(), "北京时间：2026-12-18 " + c.clocks.back());
+  EXPECT_EQ(line(), "北京时间：" + std::string(c.date) + " " + c.clocks.back());
 }
 
 INSTANTIATE_TEST_SUITE_P(Clock, CatchUpTable, ::testing::ValuesIn(CatchUpCases),
@@ -207,7 +221,7 @@ TEST_F(DisplayClock, CatchUpShowsTheLineOnce) {
   ASSERT_TRUE(tickAfter(7 * Day + 1h + 2min + 3s).ok());
   EXPECT_EQ(clock(), "13:02:03");
   EXPECT_EQ(platform.log.calls(),
-            std::vector<std::string>{"setCaption DisplayLine 北京时间：2026-12-18 13:02:03"});
+            std::vector<std::string>{"setCaption DisplayLine 北京时间：2026-12-25 13:02:03"});
 }
 
 TEST_F(DisplayClock, AFieldThatStopsReadingAsANumberStopsTheClockOnce) {

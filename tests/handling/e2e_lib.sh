@@ -79,10 +79,12 @@ panel_window() {
 
 panel_up() { [[ -n $(panel_window) ]]; }
 
+# Starts the panel; $trayer_pid is its process id.
 start_trayer() {
   trayer --edge top --align right --widthtype pixel --width 120 --heighttype pixel --height 30 \
     --SetDockType true --expand false >"$work/trayer.log" 2>&1 &
-  started+=($!)
+  trayer_pid=$!
+  started+=($trayer_pid)
   wait_for 20 panel_up || fail "trayer did not start"
 }
 
@@ -189,6 +191,23 @@ tray_icon() {
       print $1, abs[2], abs[3], rel[1], rel[2]; exit
     }'
 }
+
+# The program's pop-up menu, shown: its window id, empty if none. The menu is a window
+# the window manager does not place, as are the docked icon and a tip.
+menu_window() {
+  local id icon
+  read -r icon _ <<<"$(tray_icon)"
+  for id in $(xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null); do
+    (($(printf '%d' "$id") == $(printf '%d' "${icon:-0}"))) && continue
+    [[ $(xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null) == *_TOOLTIP* ]] && continue
+    if xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes'; then
+      echo "$id"
+      return 0
+    fi
+  done
+}
+menu_open() { [[ -n $(menu_window) ]]; }
+menu_closed() { [[ -z $(menu_window) ]]; }
 
 icon_present() { [[ -n $(tray_icon) ]]; }
 icon_absent() { [[ -z $(tray_icon) ]]; }

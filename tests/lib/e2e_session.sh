@@ -75,14 +75,15 @@ end_started() {
 }
 
 # A private X server on a free display, in $work, with any further Xvfb options given; its
-# id goes to $started. The caller's fail says why when it does not come up.
+# id goes to $started. The caller's fail says why when it does not come up. The screen is
+# 1280x1024 unless $xvfb_screen says otherwise.
 # Under heavy load the server may die at once ("XKB: Failed to compile keymap"): it is
 # started again, three times at the most.
 start_xvfb() {
   local fd_file=$work/display tries pid
   for ((tries = 0; tries < 3; tries++)); do
     : >"$fd_file"
-    Xvfb -displayfd 3 "$@" -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fd_file" \
+    Xvfb -displayfd 3 "$@" -screen 0 "${xvfb_screen:-1280x1024x24}" -nolisten tcp -noreset 3>"$fd_file" \
       2>"$work/xvfb.log" &
     pid=$!
     wait_for 20 xvfb_up_or_gone "$pid" "$fd_file"
