@@ -8,7 +8,6 @@
 #include "app/linux/messages.h"
 #include "app/linux/session_bus.h"
 #include "app/linux/single_instance.h"
-#include "platform/curl/curl_http.h"
 #include "platform/linux/boottime_clock.h"
 #include "platform/linux/iconv_codec.h"
 #include "platform/linux/timedated_clock.h"
@@ -22,6 +21,7 @@
 #include "platform/qt/tray.h"
 #include "platform/qt/tray_host_watch.h"
 #include "platform/qt/window.h"
+#include "platform/qt_network/http_factory.h"
 #include "platform/services.h"
 #include "window/event_router.h"
 #include "window/form_time.h"
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
   const qt::Resources resources;
   QApplication::setWindowIcon(resources.clockIcon());
 
-  CurlHttpFactory http;
+  qt_network::QtHttpFactory http;
   IconvCodec codec;
   BoottimeClock elapsed;
   TimedatedClock systemClock;

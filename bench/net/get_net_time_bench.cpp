@@ -1,14 +1,19 @@
-// GetNetTime mode 3 over loopback, and what libcurl alone takes for the same two requests.
+// GetNetTime mode 3 over loopback, and what Qt Network alone takes for the same two requests.
 #include <benchmark/benchmark.h>
-#include <curl/curl.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "net/time_service.h"
-#include "platform/curl/curl_http.h"
 #include "platform/linux/iconv_codec.h"
+#include "platform/qt_network/http_factory.h"
 #include "tests/net/loopback_server.h"
 
 namespace {
@@ -28,7 +33,7 @@ LoopbackServer& service() {
 
 void BM_GetNetTimeBoth(benchmark::State& state) {
   const std::string base = service().base();
-  xiaoshi::CurlHttpFactory http;
+  xiaoshi::qt_network::QtHttpFactory http;
   xiaoshi::IconvCodec codec;
   for (auto _ : state) {
     std::string text = xiaoshi::GetNetTime(3, http, codec, base);
@@ -41,36 +46,31 @@ void BM_GetNetTimeBoth(benchmark::State& state) {
 }
 BENCHMARK(BM_GetNetTimeBoth)->UseRealTime();
 
-std::size_t keep(char* data, std::size_t size, std::size_t count, void* sink) {
-  static_cast<std::string*>(sink)->append(data, size * count);
-  return size * count;
-}
-
-// The floor: a fresh easy handle per call, two GETs on it, no checks beyond the transfer.
-void BM_TwoCurlGetsOneHandle(benchmark::State& state) {
-  const std::string date = service().base() + "/time/date.asp";
-  const std::string time = service().base() + "/time/time.asp";
-  curl_global_init(CURL_GLOBAL_DEFAULT);
+// The floor: a fresh access manager per call, two GETs on it, no checks beyond the transfer.
+void BM_TwoQtGetsOneManager(benchmark::State& state) {
+  const QUrl date(QString::fromStdString(service().base() + "/time/date.asp"));
+  const QUrl time(QString::fromStdString(service().base() + "/time/time.asp"));
   for (auto _ : state) {
-    CURL* curl = curl_easy_init();
-    std::string body;
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &keep);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-    curl_easy_setopt(curl, CURLOPT_URL, date.c_str());
-    const CURLcode first = curl_easy_perform(curl);
-    curl_easy_setopt(curl, CURLOPT_URL, time.c_str());
-    const CURLcode second = curl_easy_perform(curl);
-    curl_easy_cleanup(curl);
-    if (first != CURLE_OK || second != CURLE_OK) {
+    QNetworkAccessManager network;
+    QByteArray body;
+    bool ok = true;
+    for (const QUrl& url : {date, time}) {
+      QNetworkReply* reply = network.get(QNetworkRequest(url));
+      QEventLoop loop;
+      QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+      loop.exec();
+      ok = ok && reply->error() == QNetworkReply::NoError;
+      body += reply->readAll();
+      delete reply;
+    }
+    if (!ok) {
       state.SkipWithError("transfer failed");
       break;
     }
     benchmark::DoNotOptimize(body);
   }
-  curl_global_cleanup();
 }
-BENCHMARK(BM_TwoCurlGetsOneHandle)->UseRealTime();
+BENCHMARK(BM_TwoQtGetsOneManager)->UseRealTime();
 
 // Decoding one answer, for scale.
 void BM_DecodeGbkDate(benchmark::State& state) {
@@ -88,4 +88,13 @@ BENCHMARK(BM_DecodeGbkDate);
 
 } // namespace
 
-BENCHMARK_MAIN();
+// The requests wait in the event loop of the application object.
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

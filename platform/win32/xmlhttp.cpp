@@ -1,4 +1,5 @@
-// Open("Get", address, False), send, ResponseBody on the system's XMLHTTP component.
+// Open("Get", address, False), send, ResponseBody on the system's XMLHTTP component, run on a
+// thread of its own while the window's thread dispatches its messages.
 #include "platform/win32/xmlhttp.h"
 
 #include "platform/win32/windows_headers.h"
@@ -7,7 +8,10 @@
 #include <oleauto.h>
 #include <wininet.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/win32/cp936_codec.h"
 
@@ -52,19 +56,149 @@ private:
   VARIANT m_value;
 };
 
+// The body: a one-dimensional SAFEARRAY of bytes; an empty body may come as no array.
+Result<std::vector<std::uint8_t>> bytesOf(VARIANT& body, std::size_t maxBodyBytes) {
+  if (body.vt == VT_EMPTY || body.vt == VT_NULL)
+    return std::vector<std::uint8_t>();
+  if (body.vt != (VT_ARRAY | VT_UI1) || body.parray == nullptr)
+    return makeError(ErrorKind::Failed, "the body is not an array of bytes");
+  SAFEARRAY* array = body.parray;
+  if (SafeArrayGetDim(array) != 1)
+    return makeError(ErrorKind::Failed, "the body is not an array of bytes");
+  LONG lower = 0;
+  LONG upper = -1;
+  if (FAILED(SafeArrayGetLBound(array, 1, &lower)) || FAILED(SafeArrayGetUBound(array, 1, &upper)))
+    return makeError(ErrorKind::Failed, "the body has no bounds");
+  const LONGLONG count = static_cast<LONGLONG>(upper) - lower + 1;
+  if (count <= 0)
+    return std::vector<std::uint8_t>();
+  if (static_cast<unsigned long long>(count) > maxBodyBytes)
+    return makeError(ErrorKind::Failed, "the answer is too long");
+  void* data = nullptr;
+  if (FAILED(SafeArrayAccessData(array, &data)))
+    return makeError(ErrorKind::Failed, "the body cannot be read");
+  const auto* first = static_cast<const std::uint8_t*>(data);
+  std::vector<std::uint8_t> bytes(first, first + count);
+  SafeArrayUnaccessData(array);
+  return bytes;
+}
+
+// One exchange, shared by the thread that runs it and the thread that waits for it: each
+// holds a reference, and the last to let go frees it. The waiting thread reads the result
+// only after `done` is set, which the running thread does last.
+struct Exchange {
+  Exchange(std::wstring methodText, std::wstring urlText, std::size_t cap)
+      : method(std::move(methodText)), url(std::move(urlText)), maxBodyBytes(cap),
+        done(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+  ~Exchange() {
+    if (done)
+      CloseHandle(done);
+  }
+  Exchange(const Exchange&) = delete;
+  Exchange& operator=(const Exchange&) = delete;
+
+  void release() {
+    if (InterlockedDecrement(&references) == 0)
+      delete this;
+  }
+
+  const std::wstring method;
+  const std::wstring url;
+  const std::size_t maxBodyBytes;
+  HANDLE done;
+  LONG references = 2;
+  Status result = makeError(ErrorKind::Failed, "no answer");
+  std::vector<std::uint8_t> body;
+};
+
+// Open, send, status and body on a component of this thread's own apartment.
+Status exchange(Exchange& job) {
+  CLSID clsid;
+  HRESULT hr = CLSIDFromProgID(L"Microsoft.XMLHTTP", &clsid);
+  if (FAILED(hr))
+    return comError("Microsoft.XMLHTTP", hr);
+  IXMLHTTPRequest* request = nullptr;
+  hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IXMLHTTPRequest,
+                        reinterpret_cast<void**>(&request));
+  if (FAILED(hr) || request == nullptr)
+    return comError("CoCreateInstance", hr);
+  struct Releaser {
+    IXMLHTTPRequest* request;
+    ~Releaser() { request->Release(); }
+  } releaser{request};
+
+  const Bstr method(job.method);
+  const Bstr url(job.url);
+  if (!method || !url)
+    return makeError(ErrorKind::Failed, "out of memory");
+  VARIANT asyncFlag;
+  VariantInit(&asyncFlag);
+  asyncFlag.vt = VT_BOOL;
+  asyncFlag.boolVal = VARIANT_FALSE;
+  // No user name and no password: both left out.
+  VARIANT missing;
+  VariantInit(&missing);
+  missing.vt = VT_ERROR;
+  missing.scode = DISP_E_PARAMNOTFOUND;
+  hr = request->open(method.get(), url.get(), asyncFlag, missing, missing);
+  if (FAILED(hr))
+    return comError("open", hr);
+  VARIANT noBody;
+  VariantInit(&noBody);
+  hr = request->send(noBody);
+  if (FAILED(hr))
+    return comError("send", hr);
+  long status = 0;
+  hr = request->get_status(&status);
+  if (FAILED(hr))
+    return comError("status", hr);
+  // An error page must never pass for a date or a time.
+  if (status < 200 || status > 299)
+    return makeError(ErrorKind::Failed, "HTTP status " + std::to_string(status));
+  Variant body;
+  hr = request->get_responseBody(&body.get());
+  if (FAILED(hr))
+    return comError("responseBody", hr);
+  // The component shows no part of the body before it is complete, in either mode.
+  job.body = XIAOSHI_TRY(bytesOf(body.get(), job.maxBodyBytes));
+  return {};
+}
+
+DWORD WINAPI runExchange(void* parameter) {
+  auto* job = static_cast<Exchange*>(parameter);
+  const HRESULT initialised = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  if (SUCCEEDED(initialised)) {
+    job->result = exchange(*job);
+    CoUninitialize();
+  } else {
+    job->result = comError("CoInitializeEx", initialised);
+  }
+  SetEvent(job->done);
+  job->release();
+  return 0;
+}
+
 class XmlHttpRequest final : public HttpRequest {
 public:
-  XmlHttpRequest(IXMLHTTPRequest* request, std::size_t maxBodyBytes)
-      : m_request(request), m_maxBodyBytes(maxBodyBytes) {}
-  ~XmlHttpRequest() override { m_request->Release(); }
+  explicit XmlHttpRequest(const XmlHttpLimits& limits) : m_limits(limits) {}
+  // Safe while send() waits: the wait ends, and that send fails.
+  ~XmlHttpRequest() override {
+    if (m_abandoned)
+      *m_abandoned = true;
+  }
   XmlHttpRequest(const XmlHttpRequest&) = delete;
   XmlHttpRequest& operator=(const XmlHttpRequest&) = delete;
 
   Status open(std::string_view method, std::string_view url, bool async) override {
+    if (m_abandoned)
+      return makeError(ErrorKind::Failed, "a request is still out");
+    m_opened = false;
     m_sent = false;
     m_body.clear();
     if (async)
       return makeError(ErrorKind::Failed, "only synchronous requests are offered");
+    if (method != "Get" && method != "GET")
+      return makeError(ErrorKind::Failed, "only GET is offered");
     auto wideMethod = toWide(method);
     auto wideUrl = toWide(url);
     if (!wideMethod || !wideUrl)
@@ -74,52 +208,50 @@ public:
     // with an old date. Dropping the entry first asks the service every time,
     // without a request header of our own.
     DeleteUrlCacheEntryW(wideUrl->c_str());
-    const Bstr bstrMethod(*wideMethod);
-    const Bstr bstrUrl(*wideUrl);
-    if (!bstrMethod || !bstrUrl)
-      return makeError(ErrorKind::Failed, "out of memory");
-    VARIANT asyncFlag;
-    VariantInit(&asyncFlag);
-    asyncFlag.vt = VT_BOOL;
-    asyncFlag.boolVal = VARIANT_FALSE;
-    // No user name and no password: both left out.
-    VARIANT missing;
-    VariantInit(&missing);
-    missing.vt = VT_ERROR;
-    missing.scode = DISP_E_PARAMNOTFOUND;
-    const HRESULT hr =
-        m_request->open(bstrMethod.get(), bstrUrl.get(), asyncFlag, missing, missing);
-    if (FAILED(hr))
-      return comError("open", hr);
+    m_method = std::move(*wideMethod);
+    m_url = std::move(*wideUrl);
     m_opened = true;
     return {};
   }
 
   Status send() override {
+    if (m_abandoned)
+      return makeError(ErrorKind::Failed, "a request is still out");
+    m_sent = false;
+    m_body.clear();
     if (!m_opened)
       return makeError(ErrorKind::Failed, "send before open");
     m_opened = false;
-    VARIANT noBody;
-    VariantInit(&noBody);
-    HRESULT hr = m_request->send(noBody);
-    if (FAILED(hr))
-      return comError("send", hr);
-    long status = 0;
-    hr = m_request->get_status(&status);
-    if (FAILED(hr))
-      return comError("status", hr);
-    // An error page must never pass for a date or a time.
-    if (status < 200 || status > 299)
-      return makeError(ErrorKind::Failed, "HTTP status " + std::to_string(status));
 
-    Variant body;
-    hr = m_request->get_responseBody(&body.get());
-    if (FAILED(hr))
-      return comError("responseBody", hr);
-    auto bytes = bytesOf(body.get());
-    if (!bytes)
-      return bytes.error();
-    m_body = std::move(bytes).value();
+    auto* job = new Exchange(m_method, m_url, m_limits.maxBodyBytes);
+    if (!job->done) {
+      delete job;
+      return makeError(ErrorKind::Failed, "no event for the wait");
+    }
+    HANDLE thread = CreateThread(nullptr, 0, &runExchange, job, 0, nullptr);
+    if (!thread) {
+      delete job;
+      return makeError(ErrorKind::Failed, "no thread for the request");
+    }
+    CloseHandle(thread);
+
+    // Only this stack is touched once the wait has begun: a request object that goes
+    // away during it sets the flag, and this send ends without it.
+    bool abandoned = false;
+    m_abandoned = &abandoned;
+    const Status waited = waitFor(*job, m_limits.totalTimeoutMs, abandoned);
+    if (abandoned) {
+      job->release();
+      return makeError(ErrorKind::Failed, "the request object went away during the wait");
+    }
+    m_abandoned = nullptr;
+    Status result = waited ? job->result : waited;
+    if (waited && result)
+      m_body = std::move(job->body);
+    // On a time-out the thread still holds its reference and frees the exchange itself.
+    job->release();
+    if (!result)
+      return result;
     m_sent = true;
     return {};
   }
@@ -131,54 +263,68 @@ public:
   }
 
 private:
-  // The body: a one-dimensional SAFEARRAY of bytes; an empty body may come as no array.
-  Result<std::vector<std::uint8_t>> bytesOf(VARIANT& body) const {
-    if (body.vt == VT_EMPTY || body.vt == VT_NULL)
-      return std::vector<std::uint8_t>();
-    if (body.vt != (VT_ARRAY | VT_UI1) || body.parray == nullptr)
-      return makeError(ErrorKind::Failed, "the body is not an array of bytes");
-    SAFEARRAY* array = body.parray;
-    if (SafeArrayGetDim(array) != 1)
-      return makeError(ErrorKind::Failed, "the body is not an array of bytes");
-    LONG lower = 0;
-    LONG upper = -1;
-    if (FAILED(SafeArrayGetLBound(array, 1, &lower)) ||
-        FAILED(SafeArrayGetUBound(array, 1, &upper)))
-      return makeError(ErrorKind::Failed, "the body has no bounds");
-    const LONGLONG count = static_cast<LONGLONG>(upper) - lower + 1;
-    if (count <= 0)
-      return std::vector<std::uint8_t>();
-    if (static_cast<unsigned long long>(count) > m_maxBodyBytes)
-      return makeError(ErrorKind::Failed, "the answer is too long");
-    void* data = nullptr;
-    if (FAILED(SafeArrayAccessData(array, &data)))
-      return makeError(ErrorKind::Failed, "the body cannot be read");
-    const auto* first = static_cast<const std::uint8_t*>(data);
-    std::vector<std::uint8_t> bytes(first, first + count);
-    SafeArrayUnaccessData(array);
-    return bytes;
+  // Waits for the exchange, dispatching this thread's messages meanwhile: the window
+  // paints, ticks, moves and answers. The core ignores clicks on handlers' elements while
+  // one runs, and the close button ends the process, so nothing dispatched here starts a
+  // second request of this object. The component runs in an apartment of its own, so no
+  // call into it is made from here.
+  static Status waitFor(Exchange& job, unsigned long totalMs, const bool& abandoned) {
+    const ULONGLONG deadline = GetTickCount64() + totalMs;
+    for (;;) {
+      const ULONGLONG now = GetTickCount64();
+      if (now >= deadline)
+        return makeError(ErrorKind::Failed, "no complete answer within the time-out");
+      const DWORD result = MsgWaitForMultipleObjectsEx(
+          1, &job.done, static_cast<DWORD>(deadline - now), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+      if (result == WAIT_OBJECT_0)
+        return {};
+      if (result == WAIT_FAILED)
+        return makeError(ErrorKind::Failed, "the wait failed");
+      MSG message;
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+          // For the program's own loop, which ends on it.
+          PostQuitMessage(static_cast<int>(message.wParam));
+          return makeError(ErrorKind::Failed, "the program is ending");
+        }
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+        if (abandoned)
+          return makeError(ErrorKind::Failed, "the request object went away during the wait");
+      }
+    }
   }
 
-  IXMLHTTPRequest* m_request;
-  std::size_t m_maxBodyBytes;
+  XmlHttpLimits m_limits;
+  std::wstring m_method;
+  std::wstring m_url;
   std::vector<std::uint8_t> m_body;
   bool m_opened = false;
   bool m_sent = false;
+  // The flag of the send that is waiting, on its own stack; null when none is.
+  bool* m_abandoned = nullptr;
 };
 
 } // namespace
 
+XmlHttpFactory::XmlHttpFactory(const XmlHttpLimits& limits) : m_limits(limits) {
+  // The component reaches the network through WinINet, which takes these as the
+  // process's defaults for the sessions it opens later. On Windows they end a
+  // request that the window stopped waiting for; Wine does not apply them.
+  DWORD connect = limits.connectTimeoutMs;
+  DWORD total = limits.totalTimeoutMs;
+  InternetSetOptionW(nullptr, INTERNET_OPTION_CONNECT_TIMEOUT, &connect, sizeof connect);
+  InternetSetOptionW(nullptr, INTERNET_OPTION_SEND_TIMEOUT, &total, sizeof total);
+  InternetSetOptionW(nullptr, INTERNET_OPTION_RECEIVE_TIMEOUT, &total, sizeof total);
+}
+
 Result<std::unique_ptr<HttpRequest>> XmlHttpFactory::create() {
+  // The component must be there; each send makes its own on its own thread.
   CLSID clsid;
-  HRESULT hr = CLSIDFromProgID(L"Microsoft.XMLHTTP", &clsid);
+  const HRESULT hr = CLSIDFromProgID(L"Microsoft.XMLHTTP", &clsid);
   if (FAILED(hr))
     return comError("Microsoft.XMLHTTP", hr);
-  IXMLHTTPRequest* request = nullptr;
-  hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IXMLHTTPRequest,
-                        reinterpret_cast<void**>(&request));
-  if (FAILED(hr) || request == nullptr)
-    return comError("CoCreateInstance", hr);
-  return std::unique_ptr<HttpRequest>(std::make_unique<XmlHttpRequest>(request, m_maxBodyBytes));
+  return std::unique_ptr<HttpRequest>(std::make_unique<XmlHttpRequest>(m_limits));
 }
 
 } // namespace xiaoshi::win32

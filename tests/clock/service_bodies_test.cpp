@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "clock_fixture.h"
-#include "platform/curl/curl_http.h"
 #include "platform/linux/iconv_codec.h"
+#include "platform/qt_network/http_factory.h"
 #include "tests/net/loopback_server.h"
 
 namespace xiaoshi::test {
@@ -26,7 +26,7 @@ public:
   explicit LoopbackHttp(std::string base) : m_base(std::move(base)) {}
 
   Result<std::unique_ptr<HttpRequest>> create() override {
-    std::unique_ptr<HttpRequest> request = XIAOSHI_TRY(m_curl.create());
+    std::unique_ptr<HttpRequest> request = XIAOSHI_TRY(m_http.create());
     return std::unique_ptr<HttpRequest>(std::make_unique<Request>(std::move(request), m_base));
   }
 
@@ -51,7 +51,7 @@ private:
     std::string m_base;
   };
 
-  CurlHttpFactory m_curl;
+  qt_network::QtHttpFactory m_http;
   std::string m_base;
 };
 

@@ -115,9 +115,24 @@ start_program() {
 }
 
 # The program's main window, shown: sets $window.
+# The window shows before its start-up requests are answered, and presses on the window's
+# buttons are ignored while they are out: the test goes on once the service it started has
+# taken the four start-up requests (or at once when it started none).
 find_window() {
   window=''
   wait_for 30 find_window_once || fail "the window did not show"
+  wait_for 60 startup_requests_done || fail "the start-up requests did not arrive"
+}
+
+startup_requests_done() {
+  local log
+  log=$(startup_request_log) || return 0
+  [[ -f $log ]] && (($(grep -c . "$log") >= 4)) && sleep 0.3
+}
+
+# The access log of the service this test started; fails when it started none.
+startup_request_log() {
+  [[ -n ${service_started:-} ]] && echo "$work/service/access.log"
 }
 
 find_window_once() {

@@ -1,14 +1,15 @@
-// GetNetTime over real HTTP on 127.0.0.1, with libcurl and the GBK codec.
+// GetNetTime over real HTTP on 127.0.0.1, with Qt Network and the GBK codec.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "loopback_server.h"
 #include "net/time_service.h"
-#include "platform/curl/curl_http.h"
 #include "platform/linux/iconv_codec.h"
+#include "platform/qt_network/http_factory.h"
 
 namespace xiaoshi {
 namespace {
@@ -160,7 +161,7 @@ TEST_P(GetNetTimeHttp, AnswersBecomeOneText) {
   LoopbackServer server;
   for (const auto& [path, answer] : c.answers)
     server.answer(path, answer);
-  CurlHttpFactory http;
+  qt_network::QtHttpFactory http;
   IconvCodec codec;
 
   EXPECT_EQ(GetNetTime(c.mode, http, codec, server.base()), c.expected);
@@ -170,11 +171,15 @@ TEST_P(GetNetTimeHttp, AnswersBecomeOneText) {
 INSTANTIATE_TEST_SUITE_P(Cases, GetNetTimeHttp, testing::ValuesIn(httpCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
-TEST(GetNetTimeHttpRequests, BothGoOverOneConnectionWithOnlyHost) {
+// What Qt puts in every request by itself; nothing of ours is added.
+const std::vector<std::string> QtDefaultHeaders = {"Accept-Encoding", "Accept-Language",
+                                                   "Connection", "Host", "User-Agent"};
+
+TEST(GetNetTimeHttpRequests, BothGoOverOneConnectionWithOnlyQtsOwnHeaders) {
   LoopbackServer server;
   server.answer(Date, ok("2026-12-18"));
   server.answer(Time, ok("08:30:05"));
-  CurlHttpFactory http;
+  qt_network::QtHttpFactory http;
   IconvCodec codec;
 
   ASSERT_EQ(GetNetTime(3, http, codec, server.base()), "2026-12-18 08:30:05");
@@ -184,7 +189,9 @@ TEST(GetNetTimeHttpRequests, BothGoOverOneConnectionWithOnlyHost) {
   for (const auto& request : seen) {
     EXPECT_EQ(request.method, "GET");
     EXPECT_EQ(request.version, "HTTP/1.1");
-    EXPECT_EQ(request.headerNames, std::vector<std::string>{"Host"});
+    std::vector<std::string> names = request.headerNames;
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, QtDefaultHeaders);
   }
 }
 
@@ -192,7 +199,7 @@ TEST(GetNetTimeHttpRequests, EachCallHasItsOwnConnection) {
   LoopbackServer server;
   server.answer(Date, ok("2026-12-18"));
   server.answer(Time, ok("08:30:05"));
-  CurlHttpFactory http;
+  qt_network::QtHttpFactory http;
   IconvCodec codec;
 
   ASSERT_EQ(GetNetTime(2, http, codec, server.base()), "2026-12-18");
@@ -209,7 +216,7 @@ TEST(GetNetTimeHttpFailures, ConnectionRefusedGivesEmpty) {
     LoopbackServer gone;
     port = gone.port();
   }
-  CurlHttpFactory http;
+  qt_network::QtHttpFactory http;
   IconvCodec codec;
   EXPECT_EQ(GetNetTime(3, http, codec, "http://127.0.0.1:" + std::to_string(port)), "");
 }

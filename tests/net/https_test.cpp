@@ -1,8 +1,12 @@
-// https through the libcurl request: the server's certificate is checked.
+// https through the Qt Network request: the server's certificate is checked.
 #include <gtest/gtest.h>
 
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <httplib.h>
+#include <openssl/bio.h>
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <openssl/x509.h>
 
 #include <chrono>
@@ -11,8 +15,9 @@
 #include <thread>
 
 #include "net/time_service.h"
-#include "platform/curl/curl_http.h"
 #include "platform/linux/iconv_codec.h"
+#include "platform/qt_network/http_factory.h"
+#include "tests/net/loopback_server.h"
 
 namespace xiaoshi {
 namespace {
@@ -40,25 +45,77 @@ std::unique_ptr<X509, CertFree> selfSigned(EVP_PKEY* key) {
   return cert;
 }
 
+// An https time service on 127.0.0.1 with a certificate of its own; /moved sends the
+// client on to a plain http address.
+class HttpsService {
+public:
+  HttpsService()
+      : m_key(EVP_EC_gen("P-256")), m_cert(selfSigned(m_key.get())),
+        m_server(m_cert.get(), m_key.get()) {
+    m_server.set_tcp_nodelay(true);
+    m_server.Get(R"(/time/(date|time)\.asp)",
+                 [](const httplib::Request& request, httplib::Response& response) {
+                   response.set_content(
+                       request.path == "/time/date.asp" ? "2026-12-18" : "08:30:05", "text/plain");
+                 });
+    m_server.Get("/moved", [this](const httplib::Request&, httplib::Response& response) {
+      response.set_redirect(m_movedTo);
+    });
+    m_port = m_server.bind_to_any_port("127.0.0.1");
+    m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    while (!m_server.is_running())
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~HttpsService() {
+    m_server.stop();
+    m_thread.join();
+  }
+  HttpsService(const HttpsService&) = delete;
+  HttpsService& operator=(const HttpsService&) = delete;
+
+  std::string base() const { return "https://127.0.0.1:" + std::to_string(m_port); }
+  int port() const { return m_port; }
+  void moveTo(std::string to) { m_movedTo = std::move(to); }
+  // The certificate as Qt reads it.
+  QSslCertificate certificate() const {
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), &BIO_free);
+    PEM_write_bio_X509(bio.get(), m_cert.get());
+    char* data = nullptr;
+    const long length = BIO_get_mem_data(bio.get(), &data);
+    return QSslCertificate(QByteArray(data, static_cast<qsizetype>(length)));
+  }
+
+private:
+  std::unique_ptr<EVP_PKEY, KeyFree> m_key;
+  std::unique_ptr<X509, CertFree> m_cert;
+  httplib::SSLServer m_server;
+  std::string m_movedTo;
+  int m_port = 0;
+  std::thread m_thread;
+};
+
+// Trusts one more certificate for the length of a test, as a system store would.
+class TrustedWhileAlive {
+public:
+  explicit TrustedWhileAlive(const QSslCertificate& certificate)
+      : m_before(QSslConfiguration::defaultConfiguration()) {
+    QSslConfiguration trusting = m_before;
+    trusting.addCaCertificate(certificate);
+    QSslConfiguration::setDefaultConfiguration(trusting);
+  }
+  ~TrustedWhileAlive() { QSslConfiguration::setDefaultConfiguration(m_before); }
+  TrustedWhileAlive(const TrustedWhileAlive&) = delete;
+  TrustedWhileAlive& operator=(const TrustedWhileAlive&) = delete;
+
+private:
+  QSslConfiguration m_before;
+};
+
 TEST(GetNetTimeHttps, UntrustedCertificateGivesEmpty) {
-  std::unique_ptr<EVP_PKEY, KeyFree> key(EVP_EC_gen("P-256"));
-  ASSERT_TRUE(key);
-  auto cert = selfSigned(key.get());
-  httplib::SSLServer server(cert.get(), key.get());
-  ASSERT_TRUE(server.is_valid());
-  server.set_tcp_nodelay(true);
-  server.Get(R"(/time/(date|time)\.asp)",
-             [](const httplib::Request& request, httplib::Response& response) {
-               response.set_content(request.path == "/time/date.asp" ? "2026-12-18" : "08:30:05",
-                                    "text/plain");
-             });
-  const int port = server.bind_to_any_port("127.0.0.1");
-  std::thread thread([&] { server.listen_after_bind(); });
-  while (!server.is_running())
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  HttpsService service;
 
   // The server itself answers to a client that does not check it...
-  httplib::SSLClient unchecked("127.0.0.1", port);
+  httplib::SSLClient unchecked("127.0.0.1", service.port());
   unchecked.enable_server_certificate_verification(false);
   auto answer = unchecked.Get("/time/date.asp");
   ASSERT_TRUE(answer);
@@ -66,12 +123,36 @@ TEST(GetNetTimeHttps, UntrustedCertificateGivesEmpty) {
   unchecked.stop();
 
   // ...and the program, which checks, gets nothing from it.
-  CurlHttpFactory http;
+  qt_network::QtHttpFactory http;
   IconvCodec codec;
-  EXPECT_EQ(GetNetTime(3, http, codec, "https://127.0.0.1:" + std::to_string(port)), "");
+  EXPECT_EQ(GetNetTime(3, http, codec, service.base()), "");
+}
 
-  server.stop();
-  thread.join();
+// The same server once its certificate is trusted: the refusal above was the check's.
+TEST(GetNetTimeHttps, TrustedCertificateGivesTheTime) {
+  HttpsService service;
+  const TrustedWhileAlive trusted(service.certificate());
+  qt_network::QtHttpFactory http;
+  IconvCodec codec;
+  EXPECT_EQ(GetNetTime(3, http, codec, service.base()), "2026-12-18 08:30:05");
+}
+
+// A redirect from https to plain http is followed, as any redirect between web addresses is.
+TEST(GetNetTimeHttps, RedirectToPlainHttpIsFollowed) {
+  test::LoopbackServer plain;
+  plain.answer("/time/date.asp", test::ok("2026-12-18"));
+  HttpsService service;
+  service.moveTo(plain.base() + "/time/date.asp");
+  const TrustedWhileAlive trusted(service.certificate());
+  qt_network::QtHttpFactory http;
+  auto request = http.create();
+  ASSERT_TRUE(request.ok());
+  ASSERT_TRUE((*request)->open("Get", service.base() + "/moved", false).ok());
+  ASSERT_TRUE((*request)->send().ok());
+  auto body = (*request)->responseBody();
+  ASSERT_TRUE(body.ok());
+  EXPECT_EQ(std::string(body->begin(), body->end()), "2026-12-18");
+  EXPECT_EQ(plain.seenTargets(), std::vector<std::string>{"/time/date.asp"});
 }
 
 } // namespace

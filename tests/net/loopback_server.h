@@ -19,6 +19,8 @@ struct ScriptedAnswer {
   std::string location;                   // sent as Location when not empty
   std::string contentType = "text/plain"; // what the answer declares; never read
   bool chunked = false;                   // no Content-Length, the body in pieces
+  std::string contentEncoding;            // sent as Content-Encoding when not empty
+  std::chrono::milliseconds delay{0};     // how long the server waits before answering
 };
 
 inline ScriptedAnswer ok(std::string body) {
@@ -46,6 +48,10 @@ inline ScriptedAnswer declared(std::string body, std::string contentType) {
   answer.contentType = std::move(contentType);
   return answer;
 }
+inline ScriptedAnswer late(ScriptedAnswer answer, std::chrono::milliseconds delay) {
+  answer.delay = delay;
+  return answer;
+}
 
 struct SeenRequest {
   std::string method;
@@ -61,7 +67,8 @@ public:
     m_server.set_keep_alive_timeout(1);
     // Headers and body go out in separate writes; without this each answer waits on a delayed ACK.
     m_server.set_tcp_nodelay(true);
-    m_server.Get(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
+    // Any target, also the absolute form a client sends to a proxy.
+    m_server.Get(R"(.*)", [this](const httplib::Request& request, httplib::Response& response) {
       handle(request, response);
     });
     m_port = m_server.bind_to_any_port("127.0.0.1");
@@ -97,7 +104,7 @@ public:
 
 private:
   void handle(const httplib::Request& request, httplib::Response& response) {
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     SeenRequest seen{request.method, request.target, request.version, {}, request.remote_port};
     for (const auto& [name, value] : request.headers) {
       // The server files the peer's address among the headers; the client sent none of these.
@@ -113,8 +120,15 @@ private:
       response.set_content("not here", "text/plain");
       return;
     }
-    const ScriptedAnswer& answer = it->second;
+    const ScriptedAnswer answer = it->second;
+    if (answer.delay.count() > 0) {
+      // Other requests are answered meanwhile; only this one waits.
+      lock.unlock();
+      std::this_thread::sleep_for(answer.delay);
+    }
     response.status = answer.status;
+    if (!answer.contentEncoding.empty())
+      response.set_header("Content-Encoding", answer.contentEncoding);
     if (!answer.location.empty())
       response.set_header("Location", answer.location);
     if (answer.chunked) {

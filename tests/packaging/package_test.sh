@@ -94,7 +94,7 @@ contents)
   depends=$(field Depends)
   names=$(sed -e 's/ *([^)]*)//g' -e 's/, */\n/g' <<<"$depends")
   for wanted in fonts-arphic-uming qt6-translations-l10n libqt6gui6 libqt6widgets6 libqt6core6 \
-    libcurl4 libc6 libstdc++6; do
+    libqt6network6 libc6 libstdc++6; do
     grep -Fxq "$wanted" <<<"$names" || fail "Depends lacks $wanted: $depends"
   done
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The real program against a time service with one fault at a time: start-up
 # must show the failure note, a calibrate click the failure box, the mock clock
-# service must see no SetTime, and the window must answer the next event.
+# service must see no SetTime, the window must answer every window-manager ping
+# within 100 ms while the start-up requests and the click's are out, and it must
+# answer the next event.
 # Usage: fault_matrix.sh PROGRAM TIME_SERVICE_BASE [--report FILE] [ROW...]
 Program=$1
 Base=$2
@@ -39,6 +41,7 @@ matrix=(
   "redirect_loop note failure"
   "redirect_file note failure"
   "slow note failure"
+  "late running confirm"
   "time_alone running failure"
   "html_200 note failure"
 )
@@ -47,44 +50,31 @@ setup_session
 start_xvfb
 start_mock_clock
 
-server_pid=''
-start_server() {
-  rm -f "$work/ready"
-  : >"$work/requests"
-  python3 "$here/fault_server.py" --fault "$1" --port "$port" --ready "$work/ready" \
-    --log "$work/requests" >"$work/server.log" 2>&1 &
-  server_pid=$!
-  started+=($server_pid)
-  wait_for 10 test -s "$work/ready" || fail "the fault server did not start: $(cat "$work/server.log")"
-}
-
-stop_server() {
-  if [[ -n $server_pid ]]; then
-    kill "$server_pid" 2>/dev/null || true
-    wait "$server_pid" 2>/dev/null || true
-    server_pid=''
-  fi
-}
-
-# The display line's area of the main window: Label1's box.
-shoot_line() {
-  import -window "$window" -crop 201x41+32+32 +repage "$1" 2>/dev/null
-}
-
-same_image() {
-  [[ $(compare -metric AE "$1" "$2" null: 2>&1) == 0 ]]
-}
-
-box_window() {
-  local title=$1 w
-  for w in $(windows_named "$title"); do
-    [[ $w == "$window" ]] || { echo "$w"; return; }
+# settle_watch FILE: writes the time (ms) the start-up requests were over to FILE: every
+# request the fault server took is answered or given up, and none came for 1.5 s since.
+settle_watch() {
+  local last='' since taken ended
+  since=$(now_ms)
+  while :; do
+    taken=$(requests_taken) ended=$(answers_ended)
+    if [[ "$taken $ended" != "$last" ]]; then
+      last="$taken $ended" since=$(now_ms)
+    elif ((taken == ended && $(now_ms) - since >= 1500)); then
+      echo "$since" >"$1.tmp" && mv "$1.tmp" "$1"
+      return
+    fi
+    sleep 0.1
   done
 }
 
-box_shown() { box=$(box_window "$1"); [[ -n $box ]]; }
-
-window_at() { [[ $(window_position "$window") == "$1 $2" ]]; }
+# pings_column LOG VAR: sets VAR to "N, slowest MS" for the table; a ping unanswered within
+# 100 ms fails the row.
+pings_column() {
+  local pings slowest unanswered
+  read -r pings slowest unanswered <<<"$(ping_summary "$1")"
+  ((unanswered == 0)) || row_failed "in $unanswered seconds a ping went unanswered for 100 ms"
+  printf -v "$2" '%s, %s' "$pings" "$slowest"
+}
 
 results=()
 failures=0
@@ -98,8 +88,10 @@ run_row() {
   fault=$1
   local start_expect=$2 calibrate_expect=$3
   verdict=ok
+  : >"$work/requests"
   [[ $fault == refused ]] || start_server "$fault"
-  local calls_before t0 t1 startup_ms calibrate_ms answer_ms shown calls
+  local calls_before t0 t1 startup_ms settled_ms calibrate_ms answer_ms shown calls
+  local startup_pings click_pings
   calls_before=$(set_time_calls)
 
   t0=$(now_ms)
@@ -108,6 +100,15 @@ run_row() {
   t1=$(now_ms)
   startup_ms=$((t1 - t0))
   xdotool windowmove --sync "$window" 0 0 2>/dev/null || true
+
+  # While the start-up requests are out the window is pinged; they are over once every
+  # request taken has been answered or given up and no new one came for 1.5 s.
+  rm -f "$work/settled"
+  (settle_watch "$work/settled") &
+  started+=($!)
+  ping_until "$work/settled" "$work/startup-pings"
+  settled_ms=$(($(cat "$work/settled") - t0))
+  pings_column "$work/startup-pings" startup_pings
 
   # The window shows before its start-up requests are answered: a row that
   # should end on the note waits for it (the refused row makes the reference).
@@ -146,8 +147,14 @@ run_row() {
   local title=$Caption
   [[ $calibrate_expect == confirm ]] && title=$ConfirmTitle
   box=''
+  rm -f "$work/box-shown"
+  (ping_until "$work/box-shown" "$work/click-pings") &
+  local pinger=$!
+  started+=($pinger)
   if wait_for 30 box_shown "$title"; then
     calibrate_ms=$(($(now_ms) - t0))
+    touch "$work/box-shown"
+    wait "$pinger" || true
     import -window "$box" "$work/$fault-box.png" 2>/dev/null
     if [[ $calibrate_expect == failure ]]; then
       if [[ $fault == refused ]]; then
@@ -159,15 +166,18 @@ run_row() {
     close_box "$box" "$title" || row_failed "the box did not close"
   else
     calibrate_ms=-
+    touch "$work/box-shown"
+    wait "$pinger" || true
     row_failed "no box after the calibrate click"
   fi
+  pings_column "$work/click-pings" click_pings
   calls=$(($(set_time_calls) - calls_before))
   case $calibrate_expect in
   failure) ((calls == 0)) || row_failed "the mock clock service saw $calls SetTime calls" ;;
   confirm) ((calls == 1)) || row_failed "the mock clock service saw $calls SetTime calls, not 1" ;;
   esac
   local fetches
-  fetches=$(grep -c . "$work/requests" || true)
+  fetches=$(requests_taken)
 
   # The window answers the next event: a drag by the title strip moves it.
   t0=$(now_ms)
@@ -189,9 +199,10 @@ run_row() {
   fi
   stop_program
   stop_server
-  results+=("| $fault | $startup_ms | $shown | $calibrate_ms | $calls | $fetches | $answer_ms | $verdict |")
-  echo "$fault: start-up ${startup_ms} ms, $shown; calibrate ${calibrate_ms} ms to the box," \
-    "$calls SetTime, $fetches requests; answers a drag in ${answer_ms} ms: $verdict"
+  results+=("| $fault | $startup_ms | $settled_ms | $startup_pings | $shown | $calibrate_ms | $click_pings | $calls | $fetches | $answer_ms | $verdict |")
+  echo "$fault: window after ${startup_ms} ms, requests over after ${settled_ms} ms" \
+    "(pings: $startup_pings), $shown; calibrate ${calibrate_ms} ms to the box (pings:" \
+    "$click_pings), $calls SetTime, $fetches requests; answers a drag in ${answer_ms} ms: $verdict"
 }
 
 for entry in "${matrix[@]}"; do
@@ -205,8 +216,8 @@ for entry in "${matrix[@]}"; do
 done
 
 table=$(
-  echo "| fault | start-up to window (ms) | display line | click to box (ms) | SetTime calls | requests of the click | drag answered (ms) | result |"
-  echo "|---|---|---|---|---|---|---|---|"
+  echo "| fault | start-up to window (ms) | start-up requests over (ms) | pings meanwhile, slowest (ms) | display line | click to box (ms) | pings meanwhile, slowest (ms) | SetTime calls | requests of the click | drag answered (ms) | result |"
+  echo "|---|---|---|---|---|---|---|---|---|---|---|"
   printf '%s\n' "${results[@]}"
 )
 echo "$table"

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """A time service on 127.0.0.1 that answers /time/date.asp and /time/time.asp with one fault.
 
-Usage: fault_server.py --fault NAME [--port N] [--ready FILE] [--log FILE]
+Usage: fault_server.py --fault NAME [--port N] [--ready FILE] [--log FILE] [--delay SECONDS]
 The port defaults to 0 (a free one); the port in use is written to the ready file
-once the server listens. Every request line is appended to the log file.
+once the server listens. Every request line is appended to the log file ("GET path"), and
+so is the end of its answer ("END path": all sent, or the client went away). The fault
+"late" gives the good answers, each after --delay seconds (9.3 by default).
 """
 
 import argparse
@@ -47,7 +49,7 @@ def body_for(fault, path):
     return plain.get(fault)
 
 
-FAULTS = ["good", "blackhole", "reset", "status404", "status500", "empty", "blanks", "huge",
+FAULTS = ["good", "late", "blackhole", "reset", "status404", "status500", "empty", "blanks", "huge",
           "not_gbk", "redirect_loop", "redirect_file", "slow", "time_alone", "html_200"]
 
 
@@ -69,12 +71,21 @@ class Handler(socketserver.BaseRequestHandler):
         path = self.read_request()
         if path is None:
             return
-        self.server.record(path)
+        self.server.record(f"GET {path}")
+        try:
+            self.answer(path)
+        finally:
+            self.server.record(f"END {path}")
+
+    def answer(self, path):
         fault = self.server.fault
         sock = self.request
         try:
             plain = body_for(fault, path)
-            if plain is not None:
+            if fault == "late":
+                time.sleep(self.server.delay)
+                sock.sendall(answer(*body_for("good", path)))
+            elif plain is not None:
                 sock.sendall(answer(*plain))
             elif fault == "blackhole":
                 # Accepted and read, never answered; wait until the client gives up.
@@ -115,17 +126,18 @@ class Server(socketserver.ThreadingTCPServer):
     allow_reuse_address = True
     daemon_threads = True
 
-    def __init__(self, port, fault, log):
+    def __init__(self, port, fault, log, delay):
         super().__init__(("127.0.0.1", port), Handler)
         self.fault = fault
         self.log = log
+        self.delay = delay
         self.lock = threading.Lock()
 
-    def record(self, path):
+    def record(self, line):
         if not self.log:
             return
         with self.lock, open(self.log, "a", encoding="utf-8") as out:
-            out.write(f"GET {path}\n")
+            out.write(f"{line}\n")
 
 
 def main():
@@ -134,8 +146,9 @@ def main():
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--ready")
     parser.add_argument("--log")
+    parser.add_argument("--delay", type=float, default=9.3)
     args = parser.parse_args()
-    server = Server(args.port, args.fault, args.log)
+    server = Server(args.port, args.fault, args.log, args.delay)
     if args.ready:
         with open(args.ready + ".tmp", "w", encoding="ascii") as out:
             out.write(f"{server.server_address[1]}\n")

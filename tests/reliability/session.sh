@@ -123,3 +123,65 @@ box_closed() {
     [[ $w == "${window:-}" ]] || return 1
   done
 }
+
+# The fault server of fault_server.py with one fault (and its further options) on $port;
+# every request it takes goes to $work/requests.
+server_pid=''
+start_server() {
+  rm -f "$work/ready"
+  : >"$work/requests"
+  python3 "$here_lib/fault_server.py" --fault "$@" --port "$port" --ready "$work/ready" \
+    --log "$work/requests" >"$work/server.log" 2>&1 &
+  server_pid=$!
+  started+=($server_pid)
+  wait_for 10 test -s "$work/ready" || fail "the fault server did not start: $(cat "$work/server.log")"
+}
+
+stop_server() {
+  if [[ -n $server_pid ]]; then
+    kill "$server_pid" 2>/dev/null || true
+    wait "$server_pid" 2>/dev/null || true
+    server_pid=''
+  fi
+}
+
+# How many requests the fault server took, and how many of its answers are over.
+requests_taken() { grep -c '^GET ' "$work/requests" || true; }
+answers_ended() { grep -c '^END ' "$work/requests" || true; }
+
+# The display line's area of the main window: the display line's box.
+shoot_line() {
+  import -window "$window" -crop 201x41+32+32 +repage "$1" 2>/dev/null
+}
+
+same_image() {
+  [[ $(compare -metric AE "$1" "$2" null: 2>&1) == 0 ]]
+}
+
+box_window() {
+  local title=$1 w
+  for w in $(windows_named "$title"); do
+    [[ $w == "$window" ]] || { echo "$w"; return; }
+  done
+}
+
+box_shown() { box=$(box_window "$1"); [[ -n $box ]]; }
+
+window_at() { [[ $(window_position "$window") == "$1 $2" ]]; }
+
+# ping_until FILE LOG: pings the main window as a window manager does, one second at a time,
+# until FILE exists; each second's summary goes to LOG, and "unanswered" for a second in
+# which a ping was not answered within 100 ms. Run in the background.
+ping_until() {
+  local flag=$1 log=$2
+  : >"$log"
+  until [[ -e $flag ]]; do
+    window_answers "$window" 1 >>"$log" 2>/dev/null || echo unanswered >>"$log"
+  done
+}
+
+# ping_summary LOG: "PINGS SLOWEST_MS UNANSWERED_SECONDS" over a ping_until log.
+ping_summary() {
+  awk '/^pings/ { n += $2; if ($6 > s) s = $6 } /^unanswered/ { u++ }
+    END { printf "%d %d %d\n", n, s, u }' "$1"
+}

@@ -9,9 +9,10 @@ start_xvfb
 start_program
 find_window
 
-click_window 292 48
-# The failure box carries the application's title.
-find_box "$Caption"
+# Clicks while the start-up requests are out are ignored; with nothing listening they end
+# soon, and a click after them gives the box, which carries the application's title.
+clicked_to_box() { click_window 292 48 && wait_for 3 find_box_once "$Caption"; }
+wait_for 60 clicked_to_box || fail "no box titled $Caption"
 close_box "$Caption"
 [[ ! -e $clock_record ]] || fail "an instant was written: $(cat "$clock_record")"
 window_viewable || fail "the window went away"

@@ -58,6 +58,10 @@ stop_service() {
 
 # "METHOD PATH STATUS" lines, one a request.
 service_requests() { cat "$work/service/access.log" 2>/dev/null || true; }
+# What find_window waits on (tests/handling/e2e_lib.sh): this service's access log.
+startup_request_log() {
+  [[ -n ${service_up:-} ]] && echo "$work/service/access.log"
+}
 
 # The record the test build's clock writes instead of setting the clock,
 # as Wine names the file.

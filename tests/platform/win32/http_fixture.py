@@ -2,10 +2,12 @@
 
 Prints its port on the first line of standard output, then serves until killed.
 GET /seen answers with the request line and header names of the request before it.
+GET /late answers after a second; GET /stall never answers (for half a minute).
 """
 
 import http.server
 import sys
+import time
 
 ANSWERS = {
     "/date": (200, b"2026-12-18", []),
@@ -35,7 +37,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         global last_seen
         global counter
-        if self.path == "/seen":
+        if self.path == "/stall":
+            time.sleep(30)
+            return
+        if self.path == "/late":
+            time.sleep(1)
+            status, body, headers = 200, b"2026-12-18", []
+        elif self.path == "/seen":
             status, body, headers = 200, last_seen, []
         elif self.path in UNCACHED:
             counter += 1

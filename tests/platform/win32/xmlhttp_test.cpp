@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "net/time_service.h"
@@ -124,6 +125,66 @@ TEST_F(XmlHttpTest, RefusesWhatItDoesNotOffer) {
   ASSERT_TRUE((*request)->open("Get", base() + "/missing", false).ok());
   EXPECT_FALSE((*request)->send().ok());
   EXPECT_FALSE((*request)->responseBody().ok());
+}
+
+// Counts the thread's timer messages, as the window's clock timer would get them.
+int timerTicks = 0;
+void CALLBACK countTick(HWND, UINT, UINT_PTR, DWORD) {
+  ++timerTicks;
+}
+
+// The wait dispatches the thread's messages: a timer goes on firing while the answer is out,
+// whether it comes late or never.
+TEST_F(XmlHttpTest, TimersFireWhileARequestIsOut) {
+  struct Case {
+    const char* path;
+    bool ok;
+  };
+  XmlHttpLimits limits;
+  limits.totalTimeoutMs = 3000;
+  XmlHttpFactory http(limits);
+  for (const Case& c : {Case{"/late", true}, Case{"/stall", false}}) {
+    SCOPED_TRACE(c.path);
+    timerTicks = 0;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 20, &countTick);
+    ASSERT_NE(timer, 0u);
+    auto request = http.create();
+    ASSERT_TRUE(request.ok());
+    ASSERT_TRUE((*request)->open("Get", base() + c.path, false).ok());
+    const Status sent = (*request)->send();
+    KillTimer(nullptr, timer);
+    EXPECT_GT(timerTicks, 0) << "the wait blocked the thread's messages";
+    ASSERT_EQ(sent.ok(), c.ok) << (sent ? "" : sent.error().message);
+    if (!c.ok) {
+      EXPECT_EQ(sent.error().message, "no complete answer within the time-out");
+    } else {
+      auto body = (*request)->responseBody();
+      ASSERT_TRUE(body.ok());
+      EXPECT_EQ(text(*body), "2026-12-18");
+    }
+  }
+}
+
+// A request object that goes away while its answer is out leaves nothing dangling.
+std::unique_ptr<HttpRequest>* goingAway = nullptr;
+void CALLBACK dropRequest(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  goingAway->reset();
+}
+
+TEST_F(XmlHttpTest, TheRequestObjectMayGoAwayDuringItsWait) {
+  auto created = m_factory.create();
+  ASSERT_TRUE(created.ok());
+  std::unique_ptr<HttpRequest> request = std::move(created).releaseValue();
+  HttpRequest* raw = request.get();
+  ASSERT_TRUE(raw->open("Get", base() + "/late", false).ok());
+  goingAway = &request;
+  ASSERT_NE(SetTimer(nullptr, 0, 100, &dropRequest), 0u);
+  const Status sent = raw->send();
+  goingAway = nullptr;
+  EXPECT_FALSE(request);
+  ASSERT_FALSE(sent.ok());
+  EXPECT_EQ(sent.error().message, "the request object went away during the wait");
 }
 
 struct NetTimeCase {

@@ -1,0 +1,470 @@
+// The Qt Network request object: the Open, send, ResponseBody contract, its time-outs, the
+// wait that keeps the event loop running, and the proxy variables it follows.
+#include <gtest/gtest.h>
+
+#include <QNetworkProxy>
+#include <QTimer>
+#include <QUrl>
+#include <QtGlobal>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/qt_network/http_factory.h"
+#include "tests/net/loopback_server.h"
+
+namespace xiaoshi::qt_network {
+namespace {
+
+using namespace std::chrono_literals;
+using test::LoopbackServer;
+
+enum class Op { Open, Send, Body };
+
+struct Step {
+  Op op;
+  std::string method = "Get";
+  std::string path = "/a";
+  bool async = false;
+  bool succeeds = true;
+  std::string body = {}; // for Body steps that succeed
+};
+
+Step open(std::string path, std::string method = "Get", bool async = false, bool succeeds = true) {
+  return {Op::Open, std::move(method), std::move(path), async, succeeds};
+}
+Step send(bool succeeds = true) {
+  return {Op::Send, {}, {}, false, succeeds};
+}
+Step body(std::string text) {
+  return {Op::Body, {}, {}, false, true, std::move(text)};
+}
+Step noBody() {
+  return {Op::Body, {}, {}, false, false};
+}
+
+struct ContractCase {
+  const char* name;
+  std::vector<Step> steps;
+};
+
+void PrintTo(const ContractCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const std::vector<ContractCase> contractCases = {
+    {"OpenSendBody", {open("/a"), send(), body("alpha")}},
+    {"UpperCaseGet", {open("/a", "GET"), send(), body("alpha")}},
+    {"SecondRequestOnSameObject",
+     {open("/a"), send(), body("alpha"), open("/b"), send(), body("beta")}},
+    {"BodyReadTwice", {open("/a"), send(), body("alpha"), body("alpha")}},
+    {"AsyncRefused", {open("/a", "Get", true, false), send(false), noBody()}},
+    {"OtherMethodRefused", {open("/a", "POST", false, false), send(false), noBody()}},
+    {"BodyBeforeSend", {open("/a"), noBody()}},
+    {"SendBeforeOpen", {send(false), noBody()}},
+    {"NothingBeforeOpen", {noBody()}},
+    {"ReopenForgetsLastBody", {open("/a"), send(), body("alpha"), open("/b"), noBody()}},
+    {"FailedSendForgetsLastBody", {open("/a"), send(), open("/missing"), send(false), noBody()}},
+    {"SendTwiceNeedsOpen", {open("/a"), send(), send(false), noBody()}},
+    {"RefusedOpenForgetsLastBody", {open("/a"), send(), open("/b", "PUT", false, false), noBody()}},
+};
+
+class QtRequestContract : public testing::TestWithParam<ContractCase> {};
+
+TEST_P(QtRequestContract, Steps) {
+  LoopbackServer server;
+  server.answer("/a", test::ok("alpha"));
+  server.answer("/b", test::ok("beta"));
+  QtHttpFactory http;
+  auto created = http.create();
+  ASSERT_TRUE(created.ok());
+  HttpRequest& request = **created;
+
+  int index = 0;
+  for (const Step& step : GetParam().steps) {
+    SCOPED_TRACE("step " + std::to_string(index++));
+    switch (step.op) {
+    case Op::Open:
+      EXPECT_EQ(request.open(step.method, server.base() + step.path, step.async).ok(),
+                step.succeeds);
+      break;
+    case Op::Send:
+      EXPECT_EQ(request.send().ok(), step.succeeds);
+      break;
+    case Op::Body: {
+      auto answer = request.responseBody();
+      ASSERT_EQ(answer.ok(), step.succeeds);
+      if (answer.ok()) {
+        EXPECT_EQ(std::string(answer->begin(), answer->end()), step.body);
+      }
+      break;
+    }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, QtRequestContract, testing::ValuesIn(contractCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// One whole exchange on a fresh object: the body, or the error.
+Result<std::vector<std::uint8_t>> fetch(HttpFactory& http, const std::string& url) {
+  auto request = XIAOSHI_TRY(http.create());
+  XIAOSHI_TRY(request->open("Get", url, false));
+  XIAOSHI_TRY(request->send());
+  return request->responseBody();
+}
+
+std::string text(const std::vector<std::uint8_t>& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(QtRequestProtocols, OnlyWebAddressesAreFetched) {
+  QtHttpFactory http;
+  // Qt itself would read the first three.
+  for (const char* url :
+       {"file:///etc/hostname", "data:text/plain,2026-12-18", "qrc:/xiaoshi/window.jpg",
+        "ftp://127.0.0.1/date", "dict://127.0.0.1/x", "http:///no-host", "not an address"}) {
+    SCOPED_TRACE(url);
+    auto request = http.create();
+    ASSERT_TRUE(request.ok());
+    ASSERT_TRUE((*request)->open("Get", url, false).ok());
+    EXPECT_FALSE((*request)->send().ok());
+    EXPECT_FALSE((*request)->responseBody().ok());
+  }
+}
+
+// What Qt decodes counts against the cap, not what came over the wire: these bodies
+// travel deflated in a few hundred bytes.
+std::string deflated(const std::string& plain) {
+  // qCompress gives a zlib stream behind a four-byte length of its own.
+  return QByteArray(qCompress(QByteArray::fromStdString(plain), 9)).mid(4).toStdString();
+}
+
+TEST(QtRequestBodyCap, CountsTheDecodedBytes) {
+  struct Case {
+    const char* name;
+    std::string plain;
+    bool fits;
+  };
+  const std::vector<Case> cases = {
+      {"small", "2026-12-18", true},
+      {"exactly the cap", std::string(64 * 1024, '7'), true},
+      {"one byte over", std::string(64 * 1024 + 1, '7'), false},
+      {"a deflate bomb", std::string(8 * 1024 * 1024, '7'), false},
+  };
+  LoopbackServer server;
+  for (const Case& c : cases) {
+    // A type the test server does not compress again by itself.
+    test::ScriptedAnswer answer = test::declared(deflated(c.plain), "application/octet-stream");
+    answer.contentEncoding = "deflate";
+    server.answer(std::string("/") + std::to_string(&c - cases.data()), answer);
+  }
+  QtHttpFactory http;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto body = fetch(http, server.base() + "/" + std::to_string(&c - cases.data()));
+    ASSERT_EQ(body.ok(), c.fits) << (body ? "" : body.error().message);
+    if (c.fits) {
+      // Compared whole, printed short.
+      EXPECT_TRUE(text(*body) == c.plain) << body->size() << " bytes";
+    } else {
+      EXPECT_EQ(body.error().message, "the answer is too long");
+    }
+  }
+}
+
+// A socket that listens but never accepts: the connection is made, no answer comes.
+// With `full`, its queue is filled first, so a further connection is never made at all.
+class SilentListener {
+public:
+  explicit SilentListener(bool full = false) {
+    m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::listen(m_fd, full ? 0 : 4) != 0 ||
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+      return;
+    // A queue of length 0 takes one connection; the kernel drops every later SYN.
+    for (int i = 0; full && i < 2; ++i) {
+      const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      (void)::connect(filler, reinterpret_cast<sockaddr*>(&address), length);
+      m_fillers.push_back(filler);
+    }
+    m_port = ntohs(address.sin_port);
+  }
+  ~SilentListener() {
+    for (int filler : m_fillers)
+      ::close(filler);
+    if (m_fd >= 0)
+      ::close(m_fd);
+  }
+  SilentListener(const SilentListener&) = delete;
+  SilentListener& operator=(const SilentListener&) = delete;
+  std::string base() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+  int port() const { return m_port; }
+
+private:
+  int m_fd = -1;
+  int m_port = 0;
+  std::vector<int> m_fillers;
+};
+
+HttpLimits shortLimits(std::chrono::milliseconds connect, std::chrono::milliseconds total) {
+  HttpLimits limits;
+  limits.connectTimeout = connect;
+  limits.totalTimeout = total;
+  return limits;
+}
+
+// Which limit ends a request: the connect time-out covers only the way to a request that
+// has gone out; the whole-request time-out covers everything, redirects included.
+TEST(QtRequestTimeOut, EachLimitEndsItsOwnPart) {
+  struct Case {
+    const char* name;
+    std::chrono::milliseconds connect;
+    std::chrono::milliseconds total;
+    bool full;
+    const char* expected;
+  };
+  const std::vector<Case> cases = {
+      {"no connection is made", 300ms, 60s, true, "no connection within the connect time-out"},
+      {"connected, never answered", 30s, 300ms, false, "no complete answer within the time-out"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SilentListener listener(c.full);
+    ASSERT_NE(listener.port(), 0);
+    QtHttpFactory http(shortLimits(c.connect, c.total));
+    auto body = fetch(http, listener.base() + "/time/date.asp");
+    ASSERT_FALSE(body.ok());
+    EXPECT_EQ(body.error().message, c.expected);
+  }
+}
+
+TEST(QtRequestTimeOut, AnAnswerSlowerThanTheConnectTimeOutStillArrives) {
+  LoopbackServer server;
+  server.answer("/slow", test::late(test::ok("2026-12-18"), 900ms));
+  server.answer("/moved", test::redirect("/slow"));
+  QtHttpFactory http(shortLimits(300ms, 30s));
+  for (const char* path : {"/slow", "/moved"}) {
+    SCOPED_TRACE(path);
+    auto body = fetch(http, server.base() + path);
+    ASSERT_TRUE(body.ok()) << body.error().message;
+    EXPECT_EQ(text(*body), "2026-12-18");
+  }
+}
+
+TEST(QtRequestTimeOut, RedirectsShareTheWholeRequestTimeOut) {
+  LoopbackServer server;
+  server.answer("/a", test::late(test::redirect("/b"), 400ms));
+  server.answer("/b", test::late(test::redirect("/c"), 400ms));
+  server.answer("/c", test::late(test::ok("2026-12-18"), 400ms));
+  QtHttpFactory http(shortLimits(5s, 1000ms));
+  auto body = fetch(http, server.base() + "/a");
+  ASSERT_FALSE(body.ok());
+  EXPECT_EQ(body.error().message, "no complete answer within the time-out");
+}
+
+// The wait runs the event loop: a timer of the window goes on firing meanwhile.
+TEST(QtRequestWait, TimersFireWhileARequestIsOut) {
+  SilentListener listener;
+  QtHttpFactory http(shortLimits(5s, 500ms));
+  auto request = http.create();
+  ASSERT_TRUE(request.ok());
+  int ticks = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+  timer.start(20);
+  ASSERT_TRUE((*request)->open("Get", listener.base() + "/time/date.asp", false).ok());
+  EXPECT_FALSE((*request)->send().ok());
+  EXPECT_GT(ticks, 0) << "the wait blocked the event loop";
+}
+
+// Whatever goes away while a reply is pending, nothing is left dangling (ASan sees to it).
+TEST(QtRequestWait, TheRequestObjectMayGoAwayDuringItsWait) {
+  SilentListener listener;
+  QtHttpFactory http;
+  auto created = http.create();
+  ASSERT_TRUE(created.ok());
+  std::unique_ptr<HttpRequest> request = std::move(created).releaseValue();
+  HttpRequest* raw = request.get();
+  ASSERT_TRUE(raw->open("Get", listener.base() + "/time/date.asp", false).ok());
+  QTimer::singleShot(100ms, [&] { request.reset(); });
+  const Status sent = raw->send();
+  EXPECT_FALSE(request);
+  ASSERT_FALSE(sent.ok());
+  EXPECT_EQ(sent.error().message, "the request object went away during the wait");
+}
+
+TEST(QtRequestWait, TheFactoryMayGoAwayDuringAWait) {
+  LoopbackServer server;
+  server.answer("/slow", test::late(test::ok("2026-12-18"), 400ms));
+  auto http = std::make_unique<QtHttpFactory>();
+  auto created = http->create();
+  ASSERT_TRUE(created.ok());
+  HttpRequest& request = **created;
+  ASSERT_TRUE(request.open("Get", server.base() + "/slow", false).ok());
+  QTimer::singleShot(100ms, [&] { http.reset(); });
+  ASSERT_TRUE(request.send().ok());
+  EXPECT_FALSE(http);
+  auto body = request.responseBody();
+  ASSERT_TRUE(body.ok());
+  EXPECT_EQ(text(*body), "2026-12-18");
+}
+
+// A variable set for one case, and its old value back after it.
+class ScopedVariable {
+public:
+  ScopedVariable(const char* name, const char* value) : m_name(name) {
+    if (const char* old = std::getenv(name))
+      m_old = old;
+    if (value)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
+  }
+  ~ScopedVariable() {
+    if (m_old)
+      ::setenv(m_name, m_old->c_str(), 1);
+    else
+      ::unsetenv(m_name);
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+  const char* m_name;
+  std::optional<std::string> m_old;
+};
+
+// The proxy variables for one case: every one of them unset but the given ones, and all
+// put back afterwards.
+class ProxyVariables {
+public:
+  explicit ProxyVariables(const std::vector<std::pair<const char*, const char*>>& given) {
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
+                             "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
+      const char* old = std::getenv(name);
+      m_old.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+      ::unsetenv(name);
+    }
+    for (const auto& [name, value] : given)
+      ::setenv(name, value, 1);
+  }
+  ~ProxyVariables() {
+    for (const auto& [name, value] : m_old) {
+      if (value)
+        ::setenv(name, value->c_str(), 1);
+      else
+        ::unsetenv(name);
+    }
+  }
+  ProxyVariables(const ProxyVariables&) = delete;
+  ProxyVariables& operator=(const ProxyVariables&) = delete;
+
+private:
+  std::vector<std::pair<const char*, std::optional<std::string>>> m_old;
+};
+
+// The proxy variables Qt follows on Linux, through libproxy: http_proxy or HTTP_PROXY for http
+// addresses; https_proxy or HTTPS_PROXY for https ones, falling back to the former; no_proxy or
+// NO_PROXY for the exceptions. all_proxy is not read, and loopback addresses never go through a
+// proxy. The choice is asked as the access manager asks it, so no address is ever reached.
+TEST(QtRequestProxy, TheVariablesThatApply) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> variables;
+    const char* url;
+    const char* proxy; // host:port, or null for none
+  };
+  const char* http = "http://time.example.test/time/date.asp";
+  const char* https = "https://time.example.test/time/date.asp";
+  const std::vector<Case> cases = {
+      {"no variable", {}, http, nullptr},
+      {"http_proxy", {{"http_proxy", "http://127.0.0.1:3128"}}, http, "127.0.0.1:3128"},
+      {"HTTP_PROXY", {{"HTTP_PROXY", "http://127.0.0.1:3128"}}, http, "127.0.0.1:3128"},
+      {"the lower-case one first",
+       {{"http_proxy", "http://127.0.0.1:1"}, {"HTTP_PROXY", "http://127.0.0.1:2"}},
+       http,
+       "127.0.0.1:1"},
+      {"https_proxy for https",
+       {{"https_proxy", "http://127.0.0.1:3129"}},
+       https,
+       "127.0.0.1:3129"},
+      {"HTTPS_PROXY for https",
+       {{"HTTPS_PROXY", "http://127.0.0.1:3129"}},
+       https,
+       "127.0.0.1:3129"},
+      {"https_proxy not for http", {{"https_proxy", "http://127.0.0.1:3129"}}, http, nullptr},
+      {"https falls back to http_proxy",
+       {{"http_proxy", "http://127.0.0.1:3128"}},
+       https,
+       "127.0.0.1:3128"},
+      {"all_proxy is not read",
+       {{"all_proxy", "http://127.0.0.1:3130"}, {"ALL_PROXY", "http://127.0.0.1:3130"}},
+       http,
+       nullptr},
+      {"no_proxy names the host",
+       {{"http_proxy", "http://127.0.0.1:3128"}, {"no_proxy", "time.example.test"}},
+       http,
+       nullptr},
+      {"NO_PROXY names the host",
+       {{"http_proxy", "http://127.0.0.1:3128"}, {"NO_PROXY", "time.example.test"}},
+       http,
+       nullptr},
+      {"no_proxy names another host",
+       {{"http_proxy", "http://127.0.0.1:3128"}, {"no_proxy", "other.example.test"}},
+       http,
+       "127.0.0.1:3128"},
+      {"loopback is never proxied",
+       {{"http_proxy", "http://127.0.0.1:3128"}},
+       "http://127.0.0.1:8053/time/date.asp",
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProxyVariables variables(c.variables);
+    const QList<QNetworkProxy> chosen =
+        QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(QUrl(QString::fromUtf8(c.url))));
+    ASSERT_FALSE(chosen.isEmpty());
+    const QNetworkProxy& first = chosen.front();
+    if (c.proxy) {
+      EXPECT_EQ(first.type(), QNetworkProxy::HttpProxy);
+      EXPECT_EQ(first.hostName().toStdString() + ":" + std::to_string(first.port()), c.proxy);
+    } else {
+      EXPECT_EQ(first.type(), QNetworkProxy::NoProxy) << first.hostName().toStdString();
+    }
+  }
+}
+
+// And a request follows that choice: the proxy is asked for the whole address.
+TEST(QtRequestProxy, ARequestGoesThroughTheProxy) {
+  LoopbackServer proxy;
+  const std::string target = "http://time.example.test/time/date.asp";
+  proxy.answer(target, test::ok("2026-12-18"));
+  const std::string address = proxy.base();
+  const std::vector<std::pair<const char*, const char*>> given = {{"http_proxy", address.c_str()}};
+  const ProxyVariables variables(given);
+  QtHttpFactory http(shortLimits(2s, 5s));
+
+  auto body = fetch(http, target);
+  ASSERT_TRUE(body.ok()) << body.error().message;
+  EXPECT_EQ(text(*body), "2026-12-18");
+  EXPECT_EQ(proxy.seenTargets(), std::vector<std::string>{target});
+}
+
+} // namespace
+} // namespace xiaoshi::qt_network

@@ -1,0 +1,10 @@
+// Runs the HTTP tests inside a QCoreApplication, whose event loop the requests wait in.
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
