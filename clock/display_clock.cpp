@@ -52,12 +52,16 @@ Status FormTime::Timer1_Timer() {
 }
 
 Status FormTime::retryStartUp() {
-  if (!m_retryAt || m_fetching || m_services.elapsed.now() < *m_retryAt)
+  if (!m_retryAt || m_fetching > 0 || m_services.elapsed.now() < *m_retryAt)
     return {};
   const FetchingGuard fetching(m_fetching);
   XIAOSHI_TRY(showNote(texts::FetchingNote));
+  const auto fetched = fetchForCalibration();
+  // A calibration clicked while this try was out may have started the clock already.
+  if (m_clockRunning || !m_retryAt)
+    return {};
   // Seeded exactly as a calibration seeds a clock that is not running.
-  if (const auto fetched = fetchForCalibration(); fetched && seedFrom(*fetched)) {
+  if (fetched && seedFrom(*fetched)) {
     m_retryAt.reset();
     return showDisplayLine();
   }

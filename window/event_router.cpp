@@ -124,12 +124,11 @@ void EventRouter::trayReport(unsigned message) {
 void EventRouter::tick(ElementId timer) {
   switch (timer) {
   case ElementId::ClockTimer:
-    // The clock reports nothing worth a box each second.
-    if (m_handlers.timer1Timer) {
-      ++m_running;
+    // The clock reports nothing worth a box each second. A tick may wait for a
+    // retried start-up's answer; a click meanwhile is the user's own try and
+    // goes ahead (the clock keeps the two apart).
+    if (m_handlers.timer1Timer)
       (void)m_handlers.timer1Timer();
-      --m_running;
-    }
     break;
   case ElementId::DragTimer:
     if (m_handlers.timerXYTimer && !m_handlers.timerXYTimer()) {

@@ -115,14 +115,14 @@ private:
   // Midnights passed since the anchor that NetDate has been moved on by.
   std::int64_t m_daysCounted = 0;
 
-  // While a handler that fetches waits for its answers; no retry starts then.
-  bool m_fetching = false;
+  // How many handlers that fetch wait for their answers; no retry starts then.
+  int m_fetching = 0;
   struct FetchingGuard {
-    explicit FetchingGuard(bool& flag) : m_flag(flag) { m_flag = true; }
-    ~FetchingGuard() { m_flag = false; }
+    explicit FetchingGuard(int& count) : m_count(count) { ++m_count; }
+    ~FetchingGuard() { --m_count; }
     FetchingGuard(const FetchingGuard&) = delete;
     FetchingGuard& operator=(const FetchingGuard&) = delete;
-    bool& m_flag;
+    int& m_count;
   };
   // When start-up tries again, and the wait after that try.
   std::optional<std::chrono::nanoseconds> m_retryAt;

@@ -45,6 +45,8 @@ start_openbox
 started_at=$(date +%s)
 start_program
 find_window
+# Clicks are ignored while the start-up requests are out.
+wait_for_startup_requests "$work/service/access.log"
 
 # A box of the program's other than its main window, titled TITLE: sets $box.
 find_box_once() {

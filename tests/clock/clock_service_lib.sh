@@ -87,7 +87,7 @@ start_program_on_true_time() {
   preload="${asan:+$asan }${XIAOSHI_BOX_LOG_MODULE:?the box log is not known}"
   : >"$work/boxes"
   LD_PRELOAD=$preload XIAOSHI_BOX_LOG=$work/boxes start_program
-  # The window may wait for the start-up fetch: given time.
-  window=''
-  wait_for 60 find_window_once || fail "the window did not show"
+  find_window
+  # Clicks are ignored while the start-up requests are out.
+  wait_for_startup_requests "$work/service/access.log"
 }

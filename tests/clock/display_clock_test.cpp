@@ -328,6 +328,26 @@ TEST_F(Retries, ACalibrationThatSeedsTheClockEndsTheRetries) {
   EXPECT_TRUE(platform.log.callsOf("http.open").empty());
 }
 
+// A calibration clicked while a retry is out goes ahead; the retry then leaves the clock alone.
+TEST_F(Retries, ACalibrationDuringARetryWins) {
+  start(std::nullopt, std::nullopt);
+  platform.http.whileSending = [this](std::string_view) {
+    platform.http.whileSending = nullptr;
+    serve("2026-12-18", "08:00:00");
+    ASSERT_TRUE(form.Image3_Click().ok());
+    // The retry's own answers, still out, say something else.
+    serve("2026-12-18", "09:00:00");
+  };
+  ASSERT_TRUE(tickAfter(5s).ok());
+  EXPECT_EQ(clock(), "08:00:00");
+  EXPECT_EQ(line(), "北京时间：2026-12-18 08:00:00");
+  ASSERT_EQ(platform.systemClock.written.size(), 1u);
+  platform.log.clear();
+  for (int i = 0; i < 20; ++i)
+    ASSERT_TRUE(tickAfter(1s).ok());
+  EXPECT_TRUE(platform.log.callsOf("http.open").empty()) << "no retry once the clock runs";
+}
+
 // While start-up still waits for an answer, a tick makes no second request.
 TEST_F(Retries, NoTryWhileAnotherFetchIsOut) {
   start(std::nullopt, std::nullopt);

@@ -124,11 +124,21 @@ find_window() {
   wait_for 60 startup_requests_done || fail "the start-up requests did not arrive"
 }
 
+# wait_for_startup_requests LOG: waits until the service whose access log is LOG has taken the
+# four start-up requests, for a test that started its service itself.
+wait_for_startup_requests() {
+  local log=$1
+  wait_for 60 log_has_startup_requests || fail "the start-up requests did not arrive"
+}
+
 startup_requests_done() {
   local log
   log=$(startup_request_log) || return 0
-  [[ -f $log ]] && (($(grep -c . "$log") >= 4)) && sleep 0.3
+  log_has_startup_requests
 }
+
+# Whether the access log $log holds the four start-up requests; a moment more for the answers.
+log_has_startup_requests() { [[ -f $log ]] && (($(grep -c . "$log") >= 4)) && sleep 0.3; }
 
 # The access log of the service this test started; fails when it started none.
 startup_request_log() {

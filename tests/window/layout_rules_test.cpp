@@ -691,16 +691,14 @@ TEST_F(Routing, WhileAHandlerWaitsOnlyCloseAndTheWindowsOwnEventsRun) {
       "Timer1_Timer",
       "Image2_Click",
   };
-  for (const char* waiting : {"Form_Load", "Image3_Click", "Timer1_Timer"}) {
+  for (const char* waiting : {"Form_Load", "Image3_Click"}) {
     SCOPED_TRACE(waiting);
     calls.clear();
     whileWaiting[waiting] = others;
     if (std::string_view(waiting) == "Form_Load")
       router->load();
-    else if (std::string_view(waiting) == "Image3_Click")
-      click({290, 45});
     else
-      router->tick(ElementId::ClockTimer);
+      click({290, 45});
     std::vector<std::string> expected = {waiting};
     expected.insert(expected.end(), nested.begin(), nested.end());
     EXPECT_EQ(calls, expected);
@@ -709,6 +707,11 @@ TEST_F(Routing, WhileAHandlerWaitsOnlyCloseAndTheWindowsOwnEventsRun) {
   calls.clear();
   click({290, 45});
   EXPECT_EQ(calls, std::vector<std::string>{"Image3_Click"});
+  // A tick that waits (a retried start-up) lets the user's own click through.
+  calls.clear();
+  whileWaiting["Timer1_Timer"] = [&] { click({290, 45}); };
+  router->tick(ElementId::ClockTimer);
+  EXPECT_EQ(calls, (std::vector<std::string>{"Timer1_Timer", "Image3_Click"}));
 }
 
 TEST_F(Routing, LoadErrorIsShownLikeAClicks) {
