@@ -48,22 +48,6 @@ find_window
 # Clicks are ignored while the start-up requests are out.
 wait_for_startup_requests "$work/service/access.log"
 
-# A box of the program's other than its main window, titled TITLE: sets $box.
-find_box_once() {
-  box=''
-  local id
-  for id in $(xdotool search --onlyvisible --pid "$program_pid" --name "^$1\$" 2>/dev/null); do
-    [[ $id != "$window" ]] && box=$id && return 0
-  done
-  return 1
-}
-box_gone() { ! xwininfo -id "$box" 2>/dev/null | grep -q 'Map State: IsViewable'; }
-close_box() {
-  xdotool windowactivate --sync "$box" key --clearmodifiers Return 2>/dev/null ||
-    xdotool windowfocus --sync "$box" key --clearmodifiers Return
-  wait_for 10 box_gone || fail "the box did not close on Return"
-}
-
 # "X Y W H" of a window on the screen.
 geometry_of() {
   xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }

@@ -293,3 +293,23 @@ SCRIPT
   chmod +x "$work/bin/xdg-open"
   export PATH="$work/bin:$PATH"
 }
+
+# A box of the program's other than its main window, titled TITLE: sets $box.
+find_box_once() {
+  box=''
+  local id
+  for id in $(xdotool search --onlyvisible --pid "$program_pid" --name "^$1\$" 2>/dev/null); do
+    [[ $id != "$window" ]] && box=$id && return 0
+  done
+  return 1
+}
+box_gone() { ! xwininfo -id "$box" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+# box_keys KEYS: typed into the box $box.
+box_keys() {
+  xdotool windowactivate --sync "$box" key --clearmodifiers "$1" 2>/dev/null ||
+    xdotool windowfocus --sync "$box" key --clearmodifiers "$1"
+}
+close_box() {
+  box_keys Return
+  wait_for 10 box_gone || fail "the box did not close on Return"
+}

@@ -102,8 +102,9 @@ started+=($program_pid)
 find_window
 
 # The tray, the first use of the session bus for an icon, and the link's browser.
-click_window 280 8 # Image1, the minimise button
-wait_for 10 icon_present || fail "no icon in the tray"
+# Clicks are ignored while the start-up requests are out: pressed again until it takes.
+minimised() { click_window 280 8 && wait_for 2 icon_present; } # Image1, the minimise button
+wait_for 20 minimised || fail "no icon in the tray"
 pointer_to_icon
 xdotool click --repeat 2 --delay 80 1
 wait_for 10 window_viewable || fail "a double-click on the icon did not restore the window"

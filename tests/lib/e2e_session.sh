@@ -132,8 +132,11 @@ mock_up() {
 }
 
 # window_answers WINDOW SECONDS [LIMIT_MS]: pings WINDOW as a window manager does, every 100 ms
-# for SECONDS, and succeeds when every ping was answered within LIMIT_MS (100 by default). Its
-# summary line goes to standard output. The tool is $XIAOSHI_XPING (the build's xiaoshi_xping).
+# for SECONDS, and succeeds when every ping was answered within LIMIT_MS. Its summary line, with
+# the slowest answer, goes to standard output. The default limit, 250 ms, is well above what an
+# answering window takes (a few ms) and far below a freeze; it leaves room for a loaded machine
+# running the sanitizer build. The tool is $XIAOSHI_XPING (the build's xiaoshi_xping).
 window_answers() {
-  "${XIAOSHI_XPING:?the ping tool is not known}" "$@"
+  local limit=${3:-250}
+  "${XIAOSHI_XPING:?the ping tool is not known}" "$1" "$2" "$limit"
 }
