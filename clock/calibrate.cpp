@@ -1,4 +1,5 @@
 // The calibrate command: fetch the network time and write it into the system clock.
+#include <cstdio>
 #include <string_view>
 
 #include "clock/calibration_instant.h"
@@ -6,17 +7,14 @@
 #include "net/time_service.h"
 #include "window/form_time.h"
 #include "window/user_texts.h"
+#include "xiaoshi/settings.h"
 
 namespace xiaoshi {
 
-struct FormTime::Fetched {
-  std::string text;
-  DateTime date;
-  bool hasTime = false;
-};
-
 std::optional<FormTime::Fetched> FormTime::fetchForCalibration() {
-  std::string text = GetNetTime(NetTimeBoth, m_services.http, m_services.codec);
+  RequestTimes answer;
+  std::string text =
+      GetNetTime(NetTimeBoth, m_services.http, m_services.codec, m_services.elapsed, answer);
   // Nothing is written unless the fetched text is a calendar date; a time
   // alone or an error page ends here.
   const auto date = textToDate(text);
@@ -24,18 +22,86 @@ std::optional<FormTime::Fetched> FormTime::fetchForCalibration() {
     return std::nullopt;
   // The date formats hold no colon, so a colon means the service sent a time too.
   const bool hasTime = text.find(':') != std::string::npos;
-  return Fetched{std::move(text), *date, hasTime};
+  return Fetched{std::move(text), *date, hasTime, answer};
 }
 
-Status FormTime::startClockFrom(const Fetched& fetched) {
-  const std::size_t blank = fetched.text.find(' ');
-  if (m_clockRunning || !fetched.hasTime || blank == std::string::npos)
-    return {};
+namespace {
+
+// Where the fetched date ends: at the blank the time service puts before the
+// time, or at other white space where there is none.
+std::size_t dateEnd(std::string_view text) {
+  const std::size_t blank = text.find(' ');
+  return blank != std::string_view::npos ? blank : text.find_first_of(WhiteSpace);
+}
+
+} // namespace
+
+bool FormTime::seedFrom(const Fetched& fetched) {
   const std::string_view text = fetched.text;
-  if (!seedClock(text.substr(text.find_first_not_of(' ', blank))))
+  const std::size_t end = dateEnd(text);
+  if (!fetched.hasTime || end == std::string_view::npos)
+    return false;
+  // The time as served; a form the fields cannot count (a 12-hour time) as read.
+  char readTime[16];
+  std::snprintf(readTime, sizeof readTime, "%02d:%02d:%02d", fetched.date.hour, fetched.date.minute,
+                fetched.date.second);
+  if (!seedClock(text.substr(text.find_first_not_of(WhiteSpace, end)), fetched.answer) &&
+      !seedClock(readTime, fetched.answer))
+    return false;
+  NetDate = text.substr(0, end);
+  placeAnchor();
+  return true;
+}
+
+std::optional<std::int64_t> FormTime::secondsFromAnchor(const DateTime& fetched) const {
+  if (!m_anchorSecondOfDay)
+    return std::nullopt;
+  const std::int64_t secondOfDay = fetched.hour * 3600 + fetched.minute * 60 + fetched.second;
+  const std::int64_t withinDay = secondOfDay - *m_anchorSecondOfDay;
+  if (m_anchorDay) {
+    using namespace std::chrono;
+    const std::int64_t day =
+        sys_days(year_month_day{year(fetched.year), month(static_cast<unsigned>(fetched.month)),
+                                std::chrono::day(static_cast<unsigned>(fetched.day))})
+            .time_since_epoch()
+            .count();
+    return (day - *m_anchorDay) * 86400 + withinDay;
+  }
+  // No date to go by: the day that puts the fetch nearest the clock's own count.
+  const std::int64_t counted = m_estimate.secondsSinceAnchor(m_services.elapsed.now());
+  const std::int64_t offDays =
+      (counted - withinDay + (counted >= withinDay ? 43200 : -43200)) / 86400;
+  return withinDay + offDays * 86400;
+}
+
+Status FormTime::correctClockFrom(const Fetched& fetched) {
+  const auto second = secondsFromAnchor(fetched.date);
+  // An answer that agrees narrows the estimate; a display behind it then
+  // counts on to it, as after a late tick.
+  if (second &&
+      m_estimate.take({*second, fetched.answer.sent, fetched.answer.answered}) ==
+          ServiceEstimate::Fit::Agreed &&
+      m_estimate.secondsSinceAnchor(m_services.elapsed.now()) >= m_secondsCounted)
     return {};
-  NetDate = fetched.text.substr(0, blank);
+  // The display has drifted ahead, or the service stepped: the fresh answer wins.
+  if (!seedFrom(fetched))
+    return {};
   return showDisplayLine();
+}
+
+std::string FormTime::writtenDate(const DateTime& when, std::string_view fetchedDate) const {
+  const auto sameDay = [&when](const DateTime& date) {
+    return date.year == when.year && date.month == when.month && date.day == when.day;
+  };
+  const auto shown = readDate(NetDate);
+  if (shown && sameDay(shown->first))
+    return NetDate;
+  // In the form the service wrote its dates in.
+  if (shown)
+    return writeDate(shown->second, when);
+  if (const auto fetched = readDate(fetchedDate))
+    return writeDate(fetched->second, when);
+  return writeDate(DateForm{}, when);
 }
 
 Status FormTime::calibrationFailed() {
@@ -43,10 +109,19 @@ Status FormTime::calibrationFailed() {
 }
 
 Status FormTime::Image3_Click() {
+  const FetchingGuard fetching(m_fetching);
   const std::optional<Fetched> fetched = fetchForCalibration();
   if (!fetched)
     return calibrationFailed();
-  XIAOSHI_TRY(startClockFrom(*fetched));
+  if (!m_clockRunning) {
+    // A clock that got no usable time at start-up comes alive from the fetch.
+    if (seedFrom(*fetched)) {
+      m_retryAt.reset();
+      XIAOSHI_TRY(showDisplayLine());
+    }
+  } else if (fetched->hasTime) {
+    XIAOSHI_TRY(correctClockFrom(*fetched));
+  }
 
   // The fields as of this moment, not as of the last tick: a click just after
   // waking from a suspend comes before the tick that would count the sleep.
@@ -62,13 +137,22 @@ Status FormTime::Image3_Click() {
   if (!shown)
     return calibrationFailed();
 
-  // One instant, written once, so date and time cannot straddle midnight.
-  const DateTime when = calibrationInstant(fetched->date, fetched->hasTime, *shown,
-                                           m_clockRunning ? intoShownSecond() : 0);
-  if (auto written = m_services.systemClock.setLocalDateTime(when); !written)
+  // One instant, written once, so date and time cannot straddle midnight. It
+  // stays inside the calendar and after the build: a service whose own clock
+  // lost power must not take the computer's with it.
+  const std::optional<DateTime> when = calibrationInstant(fetched->date, fetched->hasTime, *shown,
+                                                          m_clockRunning ? intoShownSecond() : 0);
+  const DateTime earliest{settings::EarliestYear, settings::EarliestMonth, settings::EarliestDay};
+  if (!when || *when < earliest)
+    return calibrationFailed();
+  // The box tells the time written, though the clock ticks on while the system answers.
+  const std::string writtenTime = joined(m_fields);
+  if (auto written = m_services.systemClock.setLocalDateTime(*when); !written)
     return m_services.messageBox.show(texts::clockRefusal(written.error().kind), std::nullopt);
-  return m_services.messageBox.show(texts::confirmation(NetDate, joined(m_fields)),
-                                    texts::ConfirmationTitle);
+  const std::string_view fetchedDate =
+      std::string_view(fetched->text).substr(0, dateEnd(fetched->text));
+  return m_services.messageBox.show(
+      texts::confirmation(writtenDate(*when, fetchedDate), writtenTime), texts::ConfirmationTitle);
 }
 
 } // namespace xiaoshi

@@ -37,7 +37,7 @@ DateTime dateTimeOf(std::chrono::sys_seconds instant) {
                   static_cast<int>(time.seconds().count())};
 }
 
-DateTime nearestInstant(const DateTime& fetched, const TimeOfDay& shown) {
+std::optional<DateTime> nearestInstant(const DateTime& fetched, const TimeOfDay& shown) {
   using namespace std::chrono;
   const sys_seconds target = instantOf(fetched);
   const sys_days fetchedDay = floor<days>(target);
@@ -48,7 +48,10 @@ DateTime nearestInstant(const DateTime& fetched, const TimeOfDay& shown) {
     if (abs(candidate - target) < abs(best - target))
       best = candidate;
   }
-  return dateTimeOf(best);
+  const DateTime when = dateTimeOf(best);
+  if (when.year < 1 || when.year > 9999)
+    return std::nullopt;
+  return when;
 }
 
 } // namespace
@@ -62,11 +65,14 @@ std::optional<TimeOfDay> timeOfDay(const ClockFields& fields) {
   return TimeOfDay{*hour, *minute, *second};
 }
 
-DateTime calibrationInstant(const DateTime& fetched, bool fetchedHasTime, const TimeOfDay& shown,
-                            int microsecond) {
+std::optional<DateTime> calibrationInstant(const DateTime& fetched, bool fetchedHasTime,
+                                           const TimeOfDay& shown, int microsecond) {
   DateTime when = fetched;
   if (fetchedHasTime) {
-    when = nearestInstant(fetched, shown);
+    const auto nearest = nearestInstant(fetched, shown);
+    if (!nearest)
+      return std::nullopt;
+    when = *nearest;
   } else {
     when.hour = shown.hour;
     when.minute = shown.minute;

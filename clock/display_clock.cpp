@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "clock/calibration_instant.h"
 #include "clock/regional_text.h"
 #include "net/time_service.h"
 #include "window/form_time.h"
@@ -9,33 +10,69 @@
 
 namespace xiaoshi {
 
+namespace {
+
+using namespace std::chrono_literals;
+
+// Start-up tries again after this, then twice as long each time, up to the most.
+constexpr std::chrono::nanoseconds FirstRetryWait = 5s;
+constexpr std::chrono::nanoseconds LongestRetryWait = 5min;
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
+  const std::int64_t q = a / b;
+  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+} // namespace
+
 Status FormTime::Form_Load() {
+  const FetchingGuard fetching(m_fetching);
   Elements& elements = m_services.elements;
   XIAOSHI_TRY(showNote(texts::FetchingNote));
   const std::string both = GetNetTime(NetTimeBoth, m_services.http, m_services.codec);
   XIAOSHI_TRY(elements.setCaption(ElementId::DisplayLine, std::string(texts::LinePrefix) + both));
   NetDate = GetNetTime(NetTimeDate, m_services.http, m_services.codec);
-  const std::string timeText = GetNetTime(NetTimeTime, m_services.http, m_services.codec);
-  if (!seedClock(timeText))
+  RequestTimes answer;
+  const std::string timeText =
+      GetNetTime(NetTimeTime, m_services.http, m_services.codec, m_services.elapsed, answer);
+  if (!seedClock(timeText, answer)) {
     XIAOSHI_TRY(showNote(texts::NoTimeNote));
+    m_retryWait = FirstRetryWait;
+    m_retryAt = m_services.elapsed.now() + m_retryWait;
+  }
   // Enabled even without a time, so a later calibration that seeds the clock finds it ticking.
   return elements.setTimerEnabled(ElementId::ClockTimer, true);
 }
 
 Status FormTime::Timer1_Timer() {
   if (!m_clockRunning)
-    return {};
+    return retryStartUp();
   XIAOSHI_TRY(countElapsedSeconds());
   return showDisplayLine();
 }
 
+Status FormTime::retryStartUp() {
+  if (!m_retryAt || m_fetching > 0 || m_services.elapsed.now() < *m_retryAt)
+    return {};
+  const FetchingGuard fetching(m_fetching);
+  XIAOSHI_TRY(showNote(texts::FetchingNote));
+  const auto fetched = fetchForCalibration();
+  // A calibration clicked while this try was out may have started the clock already.
+  if (m_clockRunning || !m_retryAt)
+    return {};
+  // Seeded exactly as a calibration seeds a clock that is not running.
+  if (fetched && seedFrom(*fetched)) {
+    m_retryAt.reset();
+    return showDisplayLine();
+  }
+  m_retryWait = std::min(m_retryWait * 2, LongestRetryWait);
+  m_retryAt = m_services.elapsed.now() + m_retryWait;
+  return showNote(texts::NoTimeNote);
+}
+
 Result<bool> FormTime::countElapsedSeconds() {
-  using namespace std::chrono;
-  const nanoseconds elapsed = m_services.elapsed.now() - m_seededAt;
-  // Rounded to the nearest second, so a tick a little early or late counts once.
-  const std::int64_t due = elapsed <= nanoseconds::zero()
-                               ? 0
-                               : duration_cast<seconds>(elapsed + milliseconds(500)).count();
+  const std::int64_t due =
+      std::max<std::int64_t>(0, m_estimate.secondsSinceAnchor(m_services.elapsed.now()));
   const std::int64_t owed = due - m_secondsCounted;
   if (owed <= 0)
     return false;
@@ -48,21 +85,44 @@ Result<bool> FormTime::countElapsedSeconds() {
     return stepped.error();
   }
   m_secondsCounted = due;
+  rollDate();
   return true;
+}
+
+void FormTime::rollDate() {
+  // Only a clock whose fields make a time of day passes midnight.
+  if (!m_anchorSecondOfDay)
+    return;
+  const std::int64_t days = floorDiv(*m_anchorSecondOfDay + m_secondsCounted, 86400);
+  if (days == m_daysCounted)
+    return;
+  // A date the program cannot read stays as served.
+  if (const auto served = readDate(NetDate)) {
+    using namespace std::chrono;
+    const auto& [date, form] = *served;
+    const sys_days moved =
+        sys_days(year_month_day{year(date.year), month(static_cast<unsigned>(date.month)),
+                                day(static_cast<unsigned>(date.day))}) +
+        std::chrono::days(days - m_daysCounted);
+    const year_month_day next(moved);
+    if (next.year() >= year(1) && next.year() <= year(9999))
+      NetDate = writeDate(form, DateTime{int(next.year()), static_cast<int>(unsigned(next.month())),
+                                         static_cast<int>(unsigned(next.day()))});
+  }
+  m_daysCounted = days;
 }
 
 int FormTime::intoShownSecond() const {
   using namespace std::chrono;
-  // The served text names a whole second and the true time lies somewhere in
-  // it: its middle is the best guess, so the fields stand for that second plus
-  // a half, and the elapsed time since tells how far into the shown second we are.
-  const nanoseconds counted = seconds(m_secondsCounted);
-  const nanoseconds into = m_services.elapsed.now() - m_seededAt - counted + milliseconds(500);
-  const auto micro = duration_cast<microseconds>(into).count();
-  return static_cast<int>(std::clamp<std::int64_t>(micro, 0, 999999));
+  // The fields stand for the second the estimate puts us in; a shown second
+  // still ahead of it is at its very start.
+  const std::chrono::nanoseconds now = m_services.elapsed.now();
+  const std::int64_t ahead = m_secondsCounted - m_estimate.secondsSinceAnchor(now);
+  const auto micro = duration_cast<microseconds>(m_estimate.intoSecond(now) - seconds(ahead));
+  return static_cast<int>(std::clamp<std::int64_t>(micro.count(), 0, 999999));
 }
 
-bool FormTime::seedClock(std::string_view timeText) {
+bool FormTime::seedClock(std::string_view timeText, const RequestTimes& answer) {
   // At most three parts; the third keeps any further colons.
   std::string_view parts[3];
   std::size_t count = 0;
@@ -81,9 +141,26 @@ bool FormTime::seedClock(std::string_view timeText) {
     return false;
   m_fields = {std::string(parts[0]), std::string(parts[1]), std::string(parts[2])};
   m_clockRunning = true;
-  m_seededAt = m_services.elapsed.now();
+  m_estimate.anchor(answer.sent, answer.answered);
   m_secondsCounted = 0;
+  m_daysCounted = 0;
+  placeAnchor();
   return true;
+}
+
+void FormTime::placeAnchor() {
+  m_anchorSecondOfDay.reset();
+  m_anchorDay.reset();
+  if (const auto time = timeOfDay(m_fields))
+    m_anchorSecondOfDay = time->hour * 3600 + time->minute * 60 + time->second;
+  if (const auto served = readDate(NetDate)) {
+    using namespace std::chrono;
+    const DateTime& date = served->first;
+    m_anchorDay = sys_days(year_month_day{year(date.year), month(static_cast<unsigned>(date.month)),
+                                          day(static_cast<unsigned>(date.day))})
+                      .time_since_epoch()
+                      .count();
+  }
 }
 
 Status FormTime::showDisplayLine() {

@@ -72,30 +72,40 @@ std::optional<int> takeYear(std::string_view& text) {
   return year;
 }
 
-// Y-M-D, Y/M/D, Y.M.D or Y年M月D日.
-bool takeDate(std::string_view& text, DateTime& when) {
+// Y-M-D, Y/M/D, Y.M.D or Y年M月D日; how it was written goes to `form`.
+bool takeDate(std::string_view& text, DateTime& when, DateForm* form = nullptr) {
+  const std::size_t yearStart = text.size();
   auto year = takeYear(text);
   if (!year)
     return false;
+  const bool twoDigitYear = yearStart - text.size() == 2;
+  char separator = 0;
+  std::size_t monthDigits = 0, dayDigits = 0;
   std::optional<int> month;
   std::optional<int> day;
+  auto takeCounted = [&text](std::size_t& digits) {
+    const std::size_t before = text.size();
+    const auto value = takeNumber(text, 1, 2);
+    digits = before - text.size();
+    return value;
+  };
   if (takeText(text, "年")) {
-    month = takeNumber(text, 1, 2);
+    month = takeCounted(monthDigits);
     if (!month || !takeText(text, "月"))
       return false;
-    day = takeNumber(text, 1, 2);
+    day = takeCounted(dayDigits);
     if (!day || !takeText(text, "日"))
       return false;
   } else {
     if (text.empty() || (text.front() != '-' && text.front() != '/' && text.front() != '.'))
       return false;
-    const char separator = text.front();
+    separator = text.front();
     text.remove_prefix(1);
-    month = takeNumber(text, 1, 2);
+    month = takeCounted(monthDigits);
     if (!month || text.empty() || text.front() != separator)
       return false;
     text.remove_prefix(1);
-    day = takeNumber(text, 1, 2);
+    day = takeCounted(dayDigits);
     if (!day)
       return false;
   }
@@ -107,6 +117,26 @@ bool takeDate(std::string_view& text, DateTime& when) {
   when.year = *year;
   when.month = *month;
   when.day = *day;
+  if (form) {
+    form->separator = separator;
+    form->twoDigitYear = twoDigitYear;
+    // A one-digit field shows the service writes no leading zeros, a leading
+    // zero that it does; two digits of 10 or more say nothing, and follow the other.
+    const auto padded = [](std::size_t digits, int value) -> std::optional<bool> {
+      if (digits == 1)
+        return false;
+      if (value < 10)
+        return true;
+      return std::nullopt;
+    };
+    const auto monthPadded = padded(monthDigits, *month);
+    const auto dayPadded = padded(dayDigits, *day);
+    // With no sign either way, dashes and dots pad as dates in digits mostly do,
+    // and 年月日 does not, as written Chinese dates mostly do not.
+    const bool usual = separator != 0;
+    form->padMonth = monthPadded.value_or(dayPadded.value_or(usual));
+    form->padDay = dayPadded.value_or(monthPadded.value_or(usual));
+  }
   return true;
 }
 
@@ -190,6 +220,37 @@ Result<DateTime> textToDate(std::string_view text) {
   if (!takeTime(rest, when) || !rest.empty())
     return makeError(ErrorKind::TypeMismatch, "not a date");
   return when;
+}
+
+std::optional<std::pair<DateTime, DateForm>> readDate(std::string_view text) {
+  const std::size_t first = std::min(text.find_first_not_of(WhiteSpace), text.size());
+  const std::size_t last = text.find_last_not_of(WhiteSpace);
+  std::string_view rest = text.substr(first, last == std::string_view::npos ? 0 : last + 1 - first);
+  DateTime when;
+  DateForm form;
+  if (!takeDate(rest, when, &form) || !rest.empty())
+    return std::nullopt;
+  form.before = std::string(text.substr(0, first));
+  form.after = std::string(text.substr(first + (last + 1 - first)));
+  return std::pair{when, form};
+}
+
+std::string writeDate(const DateForm& form, const DateTime& date) {
+  const auto field = [](int value, bool pad) {
+    std::string digits = std::to_string(value);
+    return pad && value < 10 ? "0" + digits : digits;
+  };
+  // Two digits only where they read back as the same year.
+  const bool twoDigits = form.twoDigitYear && date.year >= 1930 && date.year <= 2029;
+  std::string year = twoDigits ? field(date.year % 100, true) : std::to_string(date.year);
+  std::string text = form.before + year;
+  if (form.separator == 0) {
+    text += "年" + field(date.month, form.padMonth) + "月" + field(date.day, form.padDay) + "日";
+  } else {
+    text += form.separator + field(date.month, form.padMonth) + form.separator +
+            field(date.day, form.padDay);
+  }
+  return text + form.after;
 }
 
 } // namespace xiaoshi

@@ -1,8 +1,10 @@
 // Text to date and to number, as the regional settings of a Simplified Chinese system read them.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/date_time.h"
 #include "platform/result.h"
@@ -17,6 +19,22 @@ inline constexpr std::string_view WhiteSpace = " \t\n\v\f\r";
 // after it. White space may come before and after. The calendar is checked;
 // anything else is a TypeMismatch.
 Result<DateTime> textToDate(std::string_view text);
+
+// How a served date was written, so that a later date can be written alike.
+struct DateForm {
+  char separator = '-'; // '-', '/', '.', or 0 for Y年M月D日
+  bool twoDigitYear = false;
+  bool padMonth = true; // a leading zero below 10
+  bool padDay = true;
+  // The white space around the date, kept as served.
+  std::string before;
+  std::string after;
+};
+
+// A date alone, in one of the forms textToDate reads, and how it was written.
+std::optional<std::pair<DateTime, DateForm>> readDate(std::string_view text);
+// The date in that form; a two-digit year only where it reads back the same.
+std::string writeDate(const DateForm& form, const DateTime& date);
 
 // A decimal number, with optional white space around it; anything else is a TypeMismatch.
 Result<double> textToNumber(std::string_view text);

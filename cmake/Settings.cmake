@@ -14,5 +14,21 @@ if(NOT HomePageAddress MATCHES "^https?://[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])
   message(FATAL_ERROR "HomePageAddress='${HomePageAddress}' must be an http:// or https:// address")
 endif()
 
+# The clock is never set to a day before this: a service whose own clock lost
+# power answers 1970 or 2000. It is the build date unless a build names another
+# (the test presets fix it, so the tests' dates stay valid whenever they run).
+set(XIAOSHI_EARLIEST_DATE "" CACHE STRING "Earliest date calibration may set (YYYY-MM-DD); empty: the build date")
+if(XIAOSHI_EARLIEST_DATE)
+  set(EarliestDate "${XIAOSHI_EARLIEST_DATE}")
+else()
+  string(TIMESTAMP EarliestDate "%Y-%m-%d" UTC) # honours SOURCE_DATE_EPOCH
+endif()
+if(NOT EarliestDate MATCHES "^([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$")
+  message(FATAL_ERROR "XIAOSHI_EARLIEST_DATE='${EarliestDate}' must be YYYY-MM-DD")
+endif()
+math(EXPR EarliestYear "${CMAKE_MATCH_1}")
+math(EXPR EarliestMonth "1${CMAKE_MATCH_2} - 100")
+math(EXPR EarliestDay "1${CMAKE_MATCH_3} - 100")
+
 set(XIAOSHI_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/settings.h.in ${XIAOSHI_GENERATED_DIR}/xiaoshi/settings.h @ONLY)

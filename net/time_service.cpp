@@ -17,9 +17,15 @@ namespace xiaoshi {
 namespace {
 
 // Open, send, ResponseBody on the one request object, then decode the body.
-Result<std::string> fetchText(HttpRequest& request, const TextCodec& codec, std::string url) {
+// With a clock, the instants just before sending and once the answer is in.
+Result<std::string> fetchText(HttpRequest& request, const TextCodec& codec, std::string url,
+                              const ElapsedClock* clock = nullptr, RequestTimes* times = nullptr) {
   XIAOSHI_TRY(request.open("Get", url, false));
+  if (clock)
+    times->sent = clock->now();
   XIAOSHI_TRY(request.send());
+  if (clock)
+    times->answered = clock->now();
   const std::vector<std::uint8_t> body = XIAOSHI_TRY(request.responseBody());
   // Pages saved as UTF-8 often begin with a byte-order mark; it is no part of
   // the time, and as GBK it would decode into a stray character or not at all.
@@ -33,7 +39,8 @@ Result<std::string> fetchText(HttpRequest& request, const TextCodec& codec, std:
 
 // Every failure on the way ends the whole call; the caller sees the empty text.
 Result<std::string> fetchAll(int mode, HttpFactory& http, const TextCodec& codec,
-                             std::string_view serviceBase) {
+                             std::string_view serviceBase, const ElapsedClock* clock = nullptr,
+                             RequestTimes* times = nullptr) {
   const std::unique_ptr<HttpRequest> request = XIAOSHI_TRY(http.create());
   std::string text;
   if (mode & NetTimeDate)
@@ -41,7 +48,8 @@ Result<std::string> fetchAll(int mode, HttpFactory& http, const TextCodec& codec
   if (mode & NetTimeTime) {
     // The blank goes in even when there is no date; stripping removes it then.
     text += ' ';
-    text += XIAOSHI_TRY(fetchText(*request, codec, std::string(serviceBase) + "/time/time.asp"));
+    text += XIAOSHI_TRY(
+        fetchText(*request, codec, std::string(serviceBase) + "/time/time.asp", clock, times));
   }
   return text;
 }
@@ -54,10 +62,21 @@ std::string GetNetTime(int mode, HttpFactory& http, const TextCodec& codec) {
 
 std::string GetNetTime(int mode, HttpFactory& http, const TextCodec& codec,
                        std::string_view serviceBase) {
+  return GetNetTime(mode, http, codec, serviceBase, nullptr, nullptr);
+}
+
+std::string GetNetTime(int mode, HttpFactory& http, const TextCodec& codec,
+                       const ElapsedClock& clock, RequestTimes& timeRequest) {
+  return GetNetTime(mode, http, codec, settings::TimeServiceBase, &clock, &timeRequest);
+}
+
+std::string GetNetTime(int mode, HttpFactory& http, const TextCodec& codec,
+                       std::string_view serviceBase, const ElapsedClock* clock,
+                       RequestTimes* timeRequest) {
   // With neither bit there is nothing to ask, so no request object is made.
   if ((mode & (NetTimeDate | NetTimeTime)) == 0)
     return {};
-  auto text = fetchAll(mode, http, codec, serviceBase);
+  auto text = fetchAll(mode, http, codec, serviceBase, clock, timeRequest);
   if (!text)
     return {};
   // Only space characters go; tabs and line breaks at the ends stay.

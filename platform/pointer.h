@@ -1,4 +1,4 @@
-// The pointer's position on the screen.
+// The pointer's position on the screen and the mouse buttons held.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,10 @@ public:
   virtual ~Pointer() = default;
   // GetCursorPos: screen pixels.
   virtual Result<ScreenPoint> position() const = 0;
+  // The mouse buttons held now, as the sum of their MouseButton values
+  // (window_events.h): what the program has seen of them, so a release taken
+  // by one of its boxes counts too.
+  virtual int heldButtons() const = 0;
 };
 
 } // namespace xiaoshi

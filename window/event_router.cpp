@@ -23,6 +23,11 @@ void EventRouter::run(const std::function<Status()>& handler) {
 void EventRouter::report(const Status& status) {
   if (status)
     return;
+  // A box takes the mouse and the releases with it: a drag ends first, so the
+  // window follows the pointer neither under the box nor after it.
+  (void)m_elements.setTimerEnabled(ElementId::DragTimer, false);
+  m_captured = nullptr;
+  m_buttonsDown = 0;
   // A box that cannot be shown leaves nothing else to tell the user with.
   (void)m_messageBox.show(texts::promptOf(status.error()), std::nullopt);
 }
@@ -119,12 +124,11 @@ void EventRouter::trayReport(unsigned message) {
 void EventRouter::tick(ElementId timer) {
   switch (timer) {
   case ElementId::ClockTimer:
-    // The clock reports nothing worth a box each second.
-    if (m_handlers.timer1Timer) {
-      ++m_running;
+    // The clock reports nothing worth a box each second. A tick may wait for a
+    // retried start-up's answer; a click meanwhile is the user's own try and
+    // goes ahead (the clock keeps the two apart).
+    if (m_handlers.timer1Timer)
       (void)m_handlers.timer1Timer();
-      --m_running;
-    }
     break;
   case ElementId::DragTimer:
     if (m_handlers.timerXYTimer && !m_handlers.timerXYTimer()) {

@@ -54,6 +54,7 @@ private:
   // Runs a handler and shows the error it ends with. A handler may wait for an
   // answer while the host goes on delivering events; those run nested inside it.
   void run(const std::function<Status()>& handler);
+  // Shows a handler's error; it ends a drag and lets go of the mouse.
   void report(const Status& status);
   // The click handler of an element, if it has one.
   const FormHandlers::Plain* clickHandler(ElementId element) const;

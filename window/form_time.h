@@ -7,6 +7,9 @@
 #include <string>
 
 #include "clock/clock_fields.h"
+#include "clock/service_estimate.h"
+#include "net/time_service.h"
+#include "platform/date_time.h"
 #include "platform/result.h"
 #include "platform/services.h"
 #include "platform/window_events.h"
@@ -50,28 +53,48 @@ public:
   bool clockRunning() const { return m_clockRunning; }
 
 private:
-  // Seeds the clock's fields from a time text and starts counting; false, with
-  // the fields left alone, when the text does not give three numeric fields.
-  bool seedClock(std::string_view timeText);
-  // Brings the fields up to the seconds elapsed since the seeding; true when it
+  // Seeds the clock's fields from a time text and starts counting from the
+  // answer that brought it; false, with the fields left alone, when the text
+  // does not give three numeric fields.
+  bool seedClock(std::string_view timeText, const RequestTimes& answer);
+  // Where the anchor second sits in the calendar, once NetDate is set for it.
+  void placeAnchor();
+  // Brings the fields up to the seconds elapsed since the anchor; true when it
   // counted any. The tick and the calibration both count through it.
   Result<bool> countElapsedSeconds();
+  // Moves NetDate on by the days the counted seconds passed midnight.
+  void rollDate();
   Status showDisplayLine();
   Status showNote(std::string_view note);
   // How far into the shown second the time is now, in microseconds.
   int intoShownSecond() const;
 
+  // Start-up that got no usable time tries again by itself, further apart each time.
+  Status retryStartUp();
+
   // The calibration's steps (clock/calibrate.cpp).
-  struct Fetched;
+  struct Fetched {
+    std::string text;
+    DateTime date;
+    bool hasTime = false;
+    // When the time was asked for and answered.
+    RequestTimes answer;
+  };
   // A fetch that gives a calendar date; the time too, when the service sent one.
   std::optional<Fetched> fetchForCalibration();
-  // A clock that got no usable time at start-up comes alive from the fetch.
-  Status startClockFrom(const Fetched& fetched);
+  // Seeds the clock and NetDate from a fetch that holds a time; false when it cannot.
+  bool seedFrom(const Fetched& fetched);
+  // A running clock checked against a fresh fetch: re-seeded from it when the two disagree.
+  Status correctClockFrom(const Fetched& fetched);
+  // The fetched instant in seconds from the anchor second, where both can be placed.
+  std::optional<std::int64_t> secondsFromAnchor(const DateTime& fetched) const;
+  // The date of the written instant as the service writes its dates.
+  std::string writtenDate(const DateTime& when, std::string_view fetchedDate) const;
   Status calibrationFailed();
 
   Services& m_services;
 
-  // The date text fetched at start-up; written once, never advanced.
+  // The date text fetched at start-up or by the last correction, moved on at midnight.
   std::string NetDate;
   // The grab point of the last press on the title strip, in twips.
   std::int16_t DragX = 0;
@@ -80,11 +103,30 @@ private:
   NotifyIconData TrayData;
 
   ClockFields m_fields;
-  // The clock counts the seconds elapsed since it was seeded, so late or
-  // missed ticks are made up.
+  // The clock counts the seconds elapsed since the anchor second, the one its
+  // fields were seeded with, so late or missed ticks are made up.
   bool m_clockRunning = false;
-  std::chrono::nanoseconds m_seededAt{};
+  ServiceEstimate m_estimate;
   std::int64_t m_secondsCounted = 0;
+  // The anchor second's day (from the epoch) and second of the day, where
+  // NetDate and the fields read as such.
+  std::optional<std::int64_t> m_anchorDay;
+  std::optional<std::int64_t> m_anchorSecondOfDay;
+  // Midnights passed since the anchor that NetDate has been moved on by.
+  std::int64_t m_daysCounted = 0;
+
+  // How many handlers that fetch wait for their answers; no retry starts then.
+  int m_fetching = 0;
+  struct FetchingGuard {
+    explicit FetchingGuard(int& count) : m_count(count) { ++m_count; }
+    ~FetchingGuard() { --m_count; }
+    FetchingGuard(const FetchingGuard&) = delete;
+    FetchingGuard& operator=(const FetchingGuard&) = delete;
+    int& m_count;
+  };
+  // When start-up tries again, and the wait after that try.
+  std::optional<std::chrono::nanoseconds> m_retryAt;
+  std::chrono::nanoseconds m_retryWait{};
 };
 
 } // namespace xiaoshi

@@ -1,7 +1,54 @@
 // The texts the user reads.
 #include "window/user_texts.h"
 
+#include "xiaoshi/settings.h"
+
 namespace xiaoshi::texts {
+
+namespace {
+
+// A display's name comes from the environment: only its first printable ASCII
+// characters are shown, anything else as "?", so no byte can garble the line.
+std::string shownName(std::string_view name) {
+  constexpr std::size_t Longest = 64;
+  std::string shown;
+  for (char c : name.substr(0, Longest))
+    shown += c > ' ' && c < 0x7f ? c : '?';
+  if (name.size() > Longest)
+    shown += "…";
+  return shown;
+}
+
+std::string settingsLines(std::string_view indent) {
+  return std::string(indent) + "时间服务：" + settings::TimeServiceBase + "\n" +
+         std::string(indent) + "主页：" + settings::HomePageAddress + "\n";
+}
+
+} // namespace
+
+std::string versionText(std::string_view version) {
+  return "澜岫时间校对器（xiaoshi）" + std::string(version) + "\n" + settingsLines("");
+}
+
+std::string helpText(std::string_view program, std::string_view version) {
+  return "用法：" + std::string(program) + " [选项]\n" + "澜岫时间校对器 " + std::string(version) +
+         "：显示网络时间，并据此校准计算机的时钟。\n\n"
+         "选项：\n"
+         "  -h, --help     显示本帮助后退出\n"
+         "  -v, --version  显示版本后退出\n\n"
+         "其他参数一概不理会；程序不读取任何配置。\n\n"
+         "内置设置：\n" +
+         settingsLines("  ");
+}
+
+std::string noDisplay(std::string_view display, std::string_view waylandDisplay) {
+  if (!display.empty())
+    return "澜岫时间校对器无法打开窗口：连接不上显示 “" + shownName(display) + "”。";
+  if (!waylandDisplay.empty())
+    return "澜岫时间校对器无法打开窗口：Wayland 显示 “" + shownName(waylandDisplay) +
+           "” 旁没有 XWayland（未设置 DISPLAY）。";
+  return "澜岫时间校对器无法打开窗口：没有显示（未设置 DISPLAY）。";
+}
 
 std::string confirmation(std::string_view date, std::string_view time) {
   return "网络时间：" + std::string(date) + " " + std::string(time) + "现在已经校准！";
@@ -12,7 +59,8 @@ std::string_view clockRefusal(ErrorKind kind) {
   case ErrorKind::Denied:
     return "没有设置系统时间的权限，系统时间未更改。";
   case ErrorKind::Busy:
-    return "系统已开启自动时间同步，系统时间未更改。请先关闭自动同步（timedatectl set-ntp "
+    // The command on a line of its own, so no box breaks it where a user would type it.
+    return "系统已开启自动时间同步，系统时间未更改。\n请先关闭自动同步（timedatectl set-ntp "
            "false）。";
   case ErrorKind::Unavailable:
     return "系统时间服务不可用，系统时间未更改。";

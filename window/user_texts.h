@@ -23,6 +23,22 @@ inline constexpr std::string_view ConfirmationTitle = "澜岫提示";
 inline constexpr std::string_view GenericFailure = "操作失败";
 inline constexpr std::string_view OverflowFailure = "溢出";
 
+// The tray icon's menu.
+inline constexpr std::string_view TrayMenuShow = "显示窗口";
+inline constexpr std::string_view TrayMenuQuit = "退出";
+
+// A second start found the first, which did not answer its request to show its window.
+inline constexpr std::string_view FirstInstanceSilent =
+    "澜岫时间校对器已在运行，但没有应答显示窗口的请求。";
+
+// The answers to --version and --help: the program's name and version and its two
+// built-in settings.
+std::string versionText(std::string_view version);
+std::string helpText(std::string_view program, std::string_view version);
+// No window can be opened: the X display named (empty when unset) and the Wayland
+// display, if any, that has no X server beside it.
+std::string noDisplay(std::string_view display, std::string_view waylandDisplay);
+
 // The confirmation after the clock was set.
 std::string confirmation(std::string_view date, std::string_view time);
 // Why the system clock was left as it was.

@@ -68,6 +68,11 @@ Status FormTime::Picture1_MouseDown(int /*button*/, int /*shift*/, float x, floa
 }
 
 Status FormTime::TimerXY_Timer() {
+  // A drag lasts while a button is held: one released where the window never
+  // saw it ends the drag here, instead of the window following a free pointer.
+  if (m_services.pointer.heldButtons() == 0)
+    return m_services.elements.setTimerEnabled(ElementId::DragTimer, false);
+
   // The query's result is not examined: a failed one leaves the point at (0, 0).
   ScreenPoint point;
   if (auto position = m_services.pointer.position(); position.ok())

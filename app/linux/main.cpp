@@ -3,6 +3,11 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include "app/linux/command_line.h"
+#include "app/linux/desktop.h"
+#include "app/linux/messages.h"
+#include "app/linux/session_bus.h"
+#include "app/linux/single_instance.h"
 #include "platform/linux/boottime_clock.h"
 #include "platform/linux/iconv_codec.h"
 #include "platform/linux/timedated_clock.h"
@@ -15,6 +20,7 @@
 #include "platform/qt/resources.h"
 #include "platform/qt/startup_settings.h"
 #include "platform/qt/tray.h"
+#include "platform/qt/tray_host_watch.h"
 #include "platform/qt/window.h"
 #include "platform/qt_network/http_factory.h"
 #include "platform/services.h"
@@ -25,8 +31,11 @@
 int main(int argc, char** argv) {
   using namespace xiaoshi;
 
-  // The program writes nothing to the console, Qt's own warnings included.
-  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+  // --help and --version answer and end; every other argument is ignored.
+  if (const auto answered = linux_app::answerCommandLine(argc, argv, XIAOSHI_VERSION))
+    return *answered;
+  // Fatal and critical messages reach standard error; nothing else is written.
+  linux_app::installMessageHandler();
 
   // The window moves itself and reads the pointer, which Wayland does not
   // allow clients: prefer X11 there, unless the user chose a platform.
@@ -35,9 +44,19 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "xcb");
   qt::preferPlainImages();
 
+  linux_app::SessionBusGuard sessionBus;
+  linux_app::OpeningDisplay openingDisplay;
   QApplication app(argc, argv);
+  openingDisplay.done();
   QApplication::setApplicationName(QStringLiteral("xiaoshi"));
+  QApplication::setApplicationVersion(QStringLiteral(XIAOSHI_VERSION));
   QApplication::setDesktopFileName(QStringLiteral("cn.example.lanxiu.xiaoshi"));
+
+  // One program per session: a second start shows the first one's window and ends.
+  linux_app::SingleInstance instance(QApplication::desktopFileName());
+  if (!instance.claim())
+    return instance.askFirstToShow();
+  sessionBus.release();
   // The window ends the program itself; a closed message box must not.
   QApplication::setQuitOnLastWindowClosed(false);
 
@@ -61,18 +80,21 @@ int main(int argc, char** argv) {
   qt::FormWidget widget(form, resources, elements);
   elements.onCaptionChanged([&widget](ElementId label) { widget.repaintLabel(label); });
   qt::QtWindow window(widget, resources);
-  qt::QtMessageBox messageBox(form, resources);
+  qt::QtMessageBox messageBox(form, resources, &widget);
   qt::QtTray tray(codec, resources);
+  qt::TrayHostWatch watchedTray(tray);
   qt::QtPointer pointer;
   qt::QtProcess process(tray);
 
-  Services services{elements, window,  messageBox, systemClock, http,
-                    codec,    elapsed, tray,       pointer,     process};
+  Services services{elements, window,  messageBox,  systemClock, http,
+                    codec,    elapsed, watchedTray, pointer,     process};
   FormTime formTime(services);
   EventRouter router(FormHandlers::of(formTime), elements, messageBox);
   widget.setEvents(&router);
   elements.onTick([&router](ElementId timer) { router.tick(timer); });
   tray.onReport([&router](unsigned message) { router.trayReport(message); });
+  // A second start, the tray's menu and a tray that goes away bring the window back.
+  linux_app::DesktopWays desktopWays(router, widget, tray, watchedTray, process, instance);
 
   // At the window system's default place: the window is not moved before this.
   widget.show();

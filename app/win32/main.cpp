@@ -8,6 +8,7 @@
 #include <memory>
 #include <string_view>
 
+#include "app/win32/single_instance.h"
 #include "platform/services.h"
 #include "platform/win32/cp936_codec.h"
 #include "platform/win32/elements.h"
@@ -41,6 +42,10 @@ int fatal(std::string_view title, std::string_view message) {
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   using namespace xiaoshi;
   const FormSpec& form = layout::formSpec();
+  // One program per session: a second start shows the first one's window and ends.
+  const win32_app::SingleInstance oneProgram;
+  if (!oneProgram.first())
+    return oneProgram.askFirstToShow(form.title);
   // The request component is a COM object, used on this one thread.
   if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)))
     return fatal(form.title, "无法初始化 COM");

@@ -4,6 +4,9 @@
 #
 #   bench/calibration/accuracy.sh [--build DIR] [--runs N] [--offset SECONDS] [--cases "1s 1h 24h"] [--out FILE]
 #
+# A case is 1s, 1h, 24h or 7d, optionally with the service's clock running fast or slow
+# against the boot clock by some parts per million: 24h+50ppm, 7d-50ppm.
+#
 # The real program runs under Xvfb against a time service of our own whose clock is this
 # machine's plus OFFSET (default -7322.25 s), and a mock timedated on a private system bus that
 # records the SetTime call; the machine's clock is never reached. Hours pass in seconds through
@@ -16,7 +19,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
 build=$top/build/release
 runs=5
-cases='1s 1h 24h'
+cases='1s 1h 24h 24h+50ppm 24h-50ppm 7d+50ppm 7d-50ppm'
 offset=-7322.25
 out=''
 
@@ -118,7 +121,7 @@ dbus-daemon --config-file="$work/bus.conf" --nofork --print-address=1 >"$work/bu
 started+=($!)
 wait_for 20 test -s "$work/bus.address" || die "the private system bus did not start"
 /usr/bin/python3 -m dbusmock --system --template timedated --parameters '{"NTP": false}' \
-  >"$work/mock.log" 2>&1 &
+  --logfile "$work/clock.calls" >"$work/mock.log" 2>&1 &
 started+=($!)
 mock_up() {
   dbus-send --system --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
@@ -130,10 +133,11 @@ mock() {
   dbus-send --system --print-reply --dest=org.freedesktop.timedate1 /org/freedesktop/timedate1 \
     "$@"
 }
-# The microseconds of each SetTime the mock has seen, one a line.
+# The instant each SetTime the mock has seen sets, in microseconds, one a line: the call is an
+# offset from the system clock, which this machine's clock was when the mock took it.
 set_time_calls() {
-  mock org.freedesktop.DBus.Mock.GetMethodCalls string:SetTime |
-    awk '/variant +int64/ { print $NF }'
+  awk '$2 == "SetTime" && $3 != "raised:" { printf "%.0f\n", $1 * 1000000 + $3 }' \
+    "$work/clock.calls"
 }
 
 # The simulated time: nanoseconds added to CLOCK_BOOTTIME and to CLOCK_MONOTONIC.
@@ -152,7 +156,10 @@ suspend_for() { # SECONDS of suspend: only the boot clock moves
 }
 set_shift
 
+rateFile=$work/clock-rate
+echo 0 >"$rateFile"
 python3 "$here/offset_time_service.py" --port "$port" --offset "$offset" --shift-file "$shiftFile" \
+  --rate-file "$rateFile" \
   --log "$work/service.log" 2>"$work/service.err" &
 started+=($!)
 service_up() { (echo >"/dev/tcp/127.0.0.1/$port") 2>/dev/null; }
@@ -181,7 +188,10 @@ find_box() {
 
 # One run: start, let SCENARIO's time pass, click calibrate; prints the error in seconds.
 one_run() {
-  local scenario=$1 line wx wy usec click
+  local scenario=${1%%[+-]*} line wx wy usec click
+  local ppm=${1#"$scenario"}
+  ppm=${ppm%ppm}
+  echo "${ppm:-0}" >"$rateFile"
   bootNs=0 monoNs=0
   set_shift
   : >"$work/service.log"
@@ -211,8 +221,10 @@ one_run() {
     done
     sleep 1.5
     ;;
-  24h)
-    for ((i = 1; i <= 24; i++)); do
+  24h | 7d)
+    local hours=24
+    [[ $scenario == 7d ]] && hours=168
+    for ((i = 1; i <= hours; i++)); do
       run_for 3600
       sleep 0.05
     done
@@ -225,7 +237,7 @@ one_run() {
   esac
   # A user clicks at any moment of the second: a random part of one more, except
   # right after waking, where the click comes at once.
-  [[ $scenario == 24h ]] || sleep "0.$(printf '%03d' $((RANDOM % 1000)))"
+  [[ $scenario == 24h || $scenario == 7d ]] || sleep "0.$(printf '%03d' $((RANDOM % 1000)))"
   read -r wx wy <<<"$(position "$window")"
   xdotool mousemove --sync $((wx + 292)) $((wy + 48)) click 1
   wait_for 20 find_box || die "no confirmation box after the click ($scenario)"
@@ -252,7 +264,7 @@ report "service clock: this machine's $offset s; runs per case: $runs"
 report "error = written instant - the service's clock when it answered the click's time request"
 report ""
 for scenario in $cases; do
-  [[ $scenario =~ ^(1s|1h|24h)$ ]] || usage
+  [[ $scenario =~ ^(1s|1h|24h|7d)([+-][0-9]+ppm)?$ ]] || usage
   errors=()
   for ((r = 1; r <= runs; r++)); do
     errors+=("$(one_run "$scenario")")
@@ -260,10 +272,12 @@ for scenario in $cases; do
   done
   summary=$(printf '%s\n' "${errors[@]}" | awk '{ a = $1 < 0 ? -$1 : $1; if (a > worst) worst = a;
     if (a < 1) ok++ } END { printf "worst |error| %.3f s, within 1 s: %d of %d", worst, ok, NR }')
-  case $scenario in
+  case ${scenario%%[+-]*} in
   1s) label="after 1 s" ;;
   1h) label="after 1 h (minute-late ticks, 2.5 s stopped, 10 min suspend)" ;;
   24h) label="after 24 h (hour-late ticks, 2.5 s stopped, click at once after a 30 min suspend)" ;;
+  7d) label="after 7 days (hour-late ticks, 2.5 s stopped, click at once after a 30 min suspend)" ;;
   esac
+  [[ $scenario == *ppm ]] && label="$label, service clock ${scenario#"${scenario%%[+-]*}"} against the boot clock"
   report "$label: ${errors[*]} s; $summary"
 done

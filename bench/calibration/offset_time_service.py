@@ -18,6 +18,7 @@ def main():
     parser.add_argument("--offset", type=float, required=True, help="seconds added to this machine's clock")
     parser.add_argument("--shift-file", required=True)
     parser.add_argument("--log", required=True)
+    parser.add_argument("--rate-file", help="parts per million the service's clock runs fast (or slow, negative) over the simulated time")
     args = parser.parse_args()
     log = open(args.log, "a", buffering=1)
 
@@ -27,7 +28,14 @@ def main():
                 shift_ns = int(f.read().split()[0])
         except (OSError, ValueError, IndexError):
             shift_ns = 0
-        return time.time() + args.offset + shift_ns / 1e9
+        ppm = 0.0
+        if args.rate_file:
+            try:
+                with open(args.rate_file) as f:
+                    ppm = float(f.read().split()[0])
+            except (OSError, ValueError, IndexError):
+                ppm = 0.0
+        return time.time() + args.offset + shift_ns / 1e9 * (1 + ppm / 1e6)
 
     class Handler(http.server.BaseHTTPRequestHandler):
         def do_GET(self):

@@ -4,10 +4,12 @@
 #include <QCoreApplication>
 
 #include <chrono>
+#include <random>
 #include <string>
 
 #include "clock/clock_fields.h"
 #include "clock/regional_text.h"
+#include "clock/service_estimate.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/qt/elements.h"
 #include "window/form_time.h"
@@ -101,6 +103,54 @@ BENCHMARK_CAPTURE(TextToDate, Dashes, "2026-12-18 12:34:56");
 BENCHMARK_CAPTURE(TextToDate, Chinese, "2026年12月18日 12:34:56");
 BENCHMARK_CAPTURE(TextToDate, ErrorPage, "<html><body>404 Not Found</body></html>");
 BENCHMARK_CAPTURE(TextToDate, TwelveHour, "26/1/5 下午 3:04:05\r\n");
+
+// How the estimate narrows over repeated calibrations against a service that does not drift:
+// each answer takes 10 ms and comes at a random moment of the service's second, a minute
+// after the one before. Reports the span within which the anchor second began, after 1, 3
+// and 10 answers, averaged over the runs, and how far the display's guess is from the truth.
+void estimateNarrowing(benchmark::State& state) {
+  using namespace std::chrono;
+  std::mt19937_64 random(42);
+  std::uniform_int_distribution<std::int64_t> phase(0, 999'999'999);
+  const nanoseconds rtt = 10ms;
+  double width[3] = {0, 0, 0};
+  double error[3] = {0, 0, 0};
+  std::int64_t runs = 0;
+  for (auto _ : state) {
+    // The anchor second truly began at this elapsed instant.
+    const nanoseconds truth{-phase(random)};
+    ServiceEstimate estimate;
+    int sample = 0;
+    std::int64_t anchorSecond = 0;
+    for (int answer = 1; answer <= 10; ++answer) {
+      const nanoseconds sent = minutes(answer - 1) + nanoseconds(phase(random));
+      // The service reads its clock halfway through the exchange.
+      const nanoseconds read = sent + rtt / 2;
+      const std::int64_t second = floor<seconds>(read - truth).count();
+      if (answer == 1) {
+        estimate.anchor(sent, sent + rtt);
+        anchorSecond = second;
+      } else {
+        estimate.take({second - anchorSecond, sent, sent + rtt});
+      }
+      if (answer == 1 || answer == 3 || answer == 10) {
+        width[sample] += duration<double>(estimate.latest() - estimate.earliest()).count();
+        const nanoseconds guess =
+            estimate.earliest() + (estimate.latest() - estimate.earliest()) / 2;
+        error[sample] += std::abs(duration<double>(guess - truth - seconds(anchorSecond)).count());
+        ++sample;
+      }
+    }
+    ++runs;
+  }
+  const char* names[3] = {"1", "3", "10"};
+  for (int i = 0; i < 3; ++i) {
+    state.counters[std::string("span_s_after_") + names[i]] = width[i] / static_cast<double>(runs);
+    state.counters[std::string("error_s_after_") + names[i]] = error[i] / static_cast<double>(runs);
+  }
+}
+BENCHMARK(estimateNarrowing)->Iterations(10000);
+
 BENCHMARK(TextToDateInWhiteSpace)->RangeMultiplier(8)->Range(64, 64 << 12)->Complexity();
 
 } // namespace

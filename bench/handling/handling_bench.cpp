@@ -57,6 +57,7 @@ struct MovingPointer final : Pointer {
     ++at.x;
     return at;
   }
+  int heldButtons() const override { return LeftButton; }
   mutable ScreenPoint at{400, 300};
 };
 struct QuietProcess final : Process {

@@ -53,15 +53,17 @@ cleanup() {
 }
 trap cleanup EXIT
 
-now_ms() {
-  local t=${EPOCHREALTIME/./}
-  echo $((t / 1000))
+fail() {
+  echo "bench: $*" >&2
+  exit 1
 }
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
-started+=($!)
-for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(head -n1 "$work/display")"
+# now_ms, and start_xvfb, which starts the server again when a loaded machine makes it
+# fail its keymap.
+# shellcheck source=../../tests/lib/e2e_session.sh
+source "$top/tests/lib/e2e_session.sh"
+
+start_xvfb
 unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$work/run
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"

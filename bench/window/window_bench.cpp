@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 #include "platform/fake/fake_platform.h"
 #include "platform/qt/canvas.h"
 #include "platform/qt/elements.h"
@@ -54,6 +56,32 @@ void fullRepaint(benchmark::State& state) {
   }
 }
 BENCHMARK(fullRepaint);
+
+// The display line of a date answer padded with carriage returns, as a hostile
+// time service may send it: the repaint must stay bounded by what the label shows.
+void repaintPaddedDisplayLine(benchmark::State& state) {
+  qt::Resources resources;
+  qt::QtElements elements(layout::formSpec());
+  qt::FormWidget widget(layout::formSpec(), resources, elements);
+  fake::FakePlatform platform;
+  EventRouter router(FormHandlers{}, elements, platform.messageBox);
+  widget.setEvents(&router);
+  const std::string caption = "北京时间：2026-12-18" +
+                              std::string(static_cast<std::size_t>(state.range(0)), '\r') +
+                              " 12:34:56";
+  (void)elements.setCaption(ElementId::DisplayLine, caption);
+  QImage image(widget.size(), QImage::Format_RGB32);
+  for (auto _ : state) {
+    widget.render(&image);
+    benchmark::DoNotOptimize(image.constBits());
+  }
+}
+BENCHMARK(repaintPaddedDisplayLine)
+    ->Arg(1000)
+    ->Arg(8000)
+    ->Arg(65000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5);
 
 void paintSequenceOnly(benchmark::State& state) {
   NullCanvas canvas;

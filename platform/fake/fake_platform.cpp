@@ -118,6 +118,8 @@ Status FakeMessageBox::show(std::string_view prompt, std::optional<std::string_v
   XIAOSHI_TRY(m_log.record("messageBox", prompt));
   shown.push_back({std::string(prompt),
                    title ? std::optional<std::string>(std::string(*title)) : std::nullopt});
+  if (whileShown)
+    whileShown();
   return {};
 }
 
@@ -163,6 +165,8 @@ public:
 
   Status send() override {
     XIAOSHI_TRY(m_http.log().record("http.send", m_url));
+    if (m_http.whileSending)
+      m_http.whileSending(m_url);
     const FakeAnswer* answer = m_http.answerFor(m_url);
     if (!answer)
       return makeError(ErrorKind::Failed, "cannot reach " + m_url);
@@ -213,6 +217,11 @@ Status FakeTray::notify(TrayMessage message, TrayRecordBytes& record) {
 Result<ScreenPoint> FakePointer::position() const {
   XIAOSHI_TRY(const_cast<CallLog&>(m_log).record("pointerPosition"));
   return at;
+}
+
+int FakePointer::heldButtons() const {
+  (void)const_cast<CallLog&>(m_log).record("heldButtons");
+  return buttons;
 }
 
 Status FakeProcess::openInBrowser(std::string_view address) {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -85,6 +86,8 @@ public:
   Status show(std::string_view prompt, std::optional<std::string_view> title) override;
 
   std::vector<ShownBox> shown;
+  // Runs while the box is up, as the events a modal box's loop still delivers.
+  std::function<void()> whileShown;
 
 private:
   CallLog& m_log;
@@ -121,6 +124,9 @@ public:
 
   // How many request objects are alive now.
   int liveRequests = 0;
+  // Runs while a request is out, before its answer is looked up: time may pass
+  // there, or the answers change.
+  std::function<void(std::string_view url)> whileSending;
 
 private:
   CallLog& m_log;
@@ -161,8 +167,10 @@ class FakePointer final : public Pointer {
 public:
   explicit FakePointer(CallLog& log) : m_log(log) {}
   Result<ScreenPoint> position() const override;
+  int heldButtons() const override;
 
   ScreenPoint at;
+  int buttons = 0; // the buttons held
 
 private:
   CallLog& m_log;

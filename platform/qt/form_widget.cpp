@@ -9,6 +9,7 @@
 
 #include "platform/host_support.h"
 #include "platform/qt/canvas.h"
+#include "platform/qt/classic_palette.h"
 #include "platform/qt/resources.h"
 #include "platform/qt/text.h"
 
@@ -79,8 +80,9 @@ void FormWidget::paintEvent(QPaintEvent* event) {
   if (!m_events)
     return;
   QPainter painter(this);
-  // Qt clips the painting to what is repainted; the core also leaves out what lies outside.
-  PainterCanvas canvas(painter, m_resources, palette(), event->rect());
+  // Not the desktop's palette: the window's pictures are the same on every scheme. Qt clips
+  // the painting to what is repainted; the core also leaves out what lies outside.
+  PainterCanvas canvas(painter, m_resources, classicPalette(), event->rect());
   m_events->paint(canvas, [this](ElementId label) { return m_elements.caption(label); });
 }
 

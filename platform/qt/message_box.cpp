@@ -2,6 +2,7 @@
 #include "platform/qt/message_box.h"
 
 #include <QCoreApplication>
+#include <QFont>
 #include <QLibraryInfo>
 
 #include "platform/qt/resources.h"
@@ -15,8 +16,16 @@ bool installQtTranslation(QTranslator& translator) {
          QCoreApplication::installTranslator(&translator);
 }
 
-QtMessageBox::QtMessageBox(const FormSpec& form, const Resources& resources)
-    : m_formTitle(toQString(form.title)), m_resources(resources) {}
+namespace {
+
+// An installed face with Chinese and Latin letters and digits alike (the package depends
+// on it), so a prompt never mixes two faces of different weights.
+const char BoxFace[] = "AR PL UMing CN";
+
+} // namespace
+
+QtMessageBox::QtMessageBox(const FormSpec& form, const Resources& resources, QWidget* owner)
+    : m_formTitle(toQString(form.title)), m_resources(resources), m_owner(owner) {}
 
 Status QtMessageBox::show(std::string_view prompt, std::optional<std::string_view> title) {
   build(prompt, title)->exec();
@@ -25,9 +34,14 @@ Status QtMessageBox::show(std::string_view prompt, std::optional<std::string_vie
 
 std::unique_ptr<QMessageBox> QtMessageBox::build(std::string_view prompt,
                                                  std::optional<std::string_view> title) const {
+  // Over the program's window, where the user is looking, not in the middle of the screen.
   auto box =
       std::make_unique<QMessageBox>(QMessageBox::NoIcon, title ? toQString(*title) : m_formTitle,
-                                    toQString(prompt), QMessageBox::Ok);
+                                    toQString(prompt), QMessageBox::Ok, m_owner);
+  box->setTextFormat(Qt::PlainText);
+  QFont font = box->font();
+  font.setFamilies({QString::fromLatin1(BoxFace)});
+  box->setFont(font);
   box->setWindowIcon(m_resources.clockIcon());
   box->setWindowModality(Qt::ApplicationModal);
   return box;

@@ -20,8 +20,8 @@ bool installQtTranslation(QTranslator& translator);
 
 class QtMessageBox final : public MessageBox {
 public:
-  // A box without a title of its own carries the form's.
-  QtMessageBox(const FormSpec& form, const Resources& resources);
+  // A box without a title of its own carries the form's; it opens over the owner.
+  QtMessageBox(const FormSpec& form, const Resources& resources, QWidget* owner = nullptr);
 
   Status show(std::string_view prompt, std::optional<std::string_view> title) override;
 
@@ -32,6 +32,7 @@ public:
 private:
   QString m_formTitle;
   const Resources& m_resources;
+  QWidget* m_owner;
 };
 
 } // namespace xiaoshi::qt

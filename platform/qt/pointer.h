@@ -1,4 +1,4 @@
-// The pointer's place on the screen, from Qt.
+// The pointer's place on the screen and the buttons held, from Qt.
 #pragma once
 
 #include "platform/pointer.h"
@@ -8,6 +8,7 @@ namespace xiaoshi::qt {
 class QtPointer final : public Pointer {
 public:
   Result<ScreenPoint> position() const override;
+  int heldButtons() const override;
 };
 
 } // namespace xiaoshi::qt

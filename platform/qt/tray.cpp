@@ -33,6 +33,7 @@ QSystemTrayIcon& QtTray::icon() {
     return *m_icon;
   m_icon = std::make_unique<QSystemTrayIcon>();
   m_icon->setIcon(m_resources.clockIcon());
+  m_icon->setContextMenu(m_menu);
   QObject::connect(m_icon.get(), &QSystemTrayIcon::activated,
                    [this](QSystemTrayIcon::ActivationReason reason) {
                      for (unsigned message : messagesFor(reason, trayIsStatusNotifier())) {
@@ -41,6 +42,12 @@ QSystemTrayIcon& QtTray::icon() {
                      }
                    });
   return *m_icon;
+}
+
+void QtTray::setContextMenu(QMenu* menu) {
+  m_menu = menu;
+  if (m_icon)
+    m_icon->setContextMenu(menu);
 }
 
 void QtTray::hideIcon() {

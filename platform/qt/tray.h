@@ -4,6 +4,8 @@
 
 #include <QSystemTrayIcon>
 
+class QMenu;
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -24,6 +26,8 @@ public:
 
   void onReport(std::function<void(unsigned message)> handler) { m_onReport = std::move(handler); }
   void hideIcon();
+  // The menu a right click opens (a StatusNotifier host shows nothing without one).
+  void setContextMenu(QMenu* menu);
   // The icon, made on first use.
   QSystemTrayIcon& icon();
   bool iconMade() const { return m_icon != nullptr; }
@@ -38,6 +42,7 @@ private:
   // Made when the window first hides: making one asks the desktop's tray over D-Bus,
   // which a start-up need not wait for.
   std::unique_ptr<QSystemTrayIcon> m_icon;
+  QMenu* m_menu = nullptr;
   std::function<void(unsigned)> m_onReport;
 };
 

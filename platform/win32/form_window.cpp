@@ -13,6 +13,8 @@ namespace xiaoshi::win32 {
 namespace {
 
 constexpr wchar_t WindowClass[] = L"XiaoshiFormTime";
+// The mouse message of a left double-click on the icon, which the core restores on.
+constexpr unsigned TrayDoubleClick = 515;
 
 // Shift 1, Ctrl 2, Alt 4, as the handlers are given them.
 int shiftOf(WPARAM keys) {
@@ -98,7 +100,26 @@ LRESULT CALLBACK FormWindow::procedure(HWND hwnd, UINT message, WPARAM wParam, L
   return self->handle(message, wParam, lParam);
 }
 
+HWND FormWindow::findRunning() {
+  return FindWindowW(WindowClass, nullptr);
+}
+
+UINT FormWindow::showRequest() {
+  static const UINT message = RegisterWindowMessageW(L"cn.example.lanxiu.xiaoshi.show");
+  return message;
+}
+
 LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == showRequest() && message != 0) {
+    // The core's restore, as the icon's double-click; inside a running handler (a box is
+    // open) the window is only brought to the front.
+    if (m_events != nullptr && m_handlerDepth == 0) {
+      const Depth depth(m_handlerDepth);
+      m_events->trayReport(TrayDoubleClick);
+    }
+    SetForegroundWindow(m_hwnd);
+    return 1;
+  }
   switch (message) {
   case WM_PAINT:
     paint();

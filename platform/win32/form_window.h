@@ -30,6 +30,11 @@ public:
   void setEvents(WindowEvents* events) { m_events = events; }
   HWND hwnd() const { return m_hwnd; }
 
+  // The window of a program already running in this session, if any.
+  static HWND findRunning();
+  // The message a later start sends that window: come back, to the front. It answers 1.
+  static UINT showRequest();
+
   // Shown and hidden, moved and restored by the core's handlers.
   Status show() override;
   Status hide() override;

@@ -29,12 +29,10 @@ trap 'stop_service; cleanup' EXIT
 # The private system bus, before anything could reach the machine's own.
 start_mock_clock
 
-# The SetTime calls the mock has seen, one line each: "USEC RELATIVE INTERACTIVE".
+# The SetTime calls the mock has seen, from its log, one line each:
+# "SECONDS USEC RELATIVE INTERACTIVE", SECONDS being when it took the call on the system clock.
 set_time_calls() {
-  dbus-send --system --print-reply --dest=org.freedesktop.timedate1 /org/freedesktop/timedate1 \
-    org.freedesktop.DBus.Mock.GetMethodCalls string:SetTime |
-    awk '/variant +int64/ { usec = $NF; n = 0 }
-         /variant +boolean/ { flag[n++] = $NF; if (n == 2) print usec, flag[0], flag[1] }'
+  awk '$2 == "SetTime" && $3 != "raised:" { print $1, $3, $4, $5 }' "$work/clock.calls"
 }
 
 "$service" start --port "$port" --dir "$work/service" --date 2026-12-18 --time 12:34:56 \
@@ -47,36 +45,41 @@ start_openbox
 started_at=$(date +%s)
 start_program
 find_window
+# Clicks are ignored while the start-up requests are out.
+wait_for_startup_requests "$work/service/access.log"
 
-# A box of the program's other than its main window, titled TITLE: sets $box.
-find_box_once() {
-  box=''
-  local id
-  for id in $(xdotool search --onlyvisible --pid "$program_pid" --name "^$1\$" 2>/dev/null); do
-    [[ $id != "$window" ]] && box=$id && return 0
-  done
-  return 1
+# "X Y W H" of a window on the screen.
+geometry_of() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+    /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x, y, w, h }'
 }
-box_gone() { ! xwininfo -id "$box" 2>/dev/null | grep -q 'Map State: IsViewable'; }
-close_box() {
-  xdotool windowactivate --sync "$box" key --clearmodifiers Return 2>/dev/null ||
-    xdotool windowfocus --sync "$box" key --clearmodifiers Return
-  wait_for 10 box_gone || fail "the box did not close on Return"
-}
+
+# Away from the middle of the screen, so a box there would be told from one over the window.
+xdotool windowmove --sync "$window" 800 750 || true
+wait_for 10 window_at 800 750 || fail "the window did not move to 800 750: $(window_position)"
 
 # The calibrate picture is at window pixels (272, 28) to (311, 67).
 click_window 292 48
 wait_for 20 find_box_once "$Confirmation" || fail "no confirmation box after the click"
 clicked_at=$(date +%s)
+# The box opens over the program's window, not in the middle of the screen (640 512):
+# the two middles lie close, give or take the window manager's frame around the box.
+read -r bx by bw bh <<<"$(geometry_of "$box")"
+read -r wx wy ww wh <<<"$(geometry_of "$window")"
+dx=$((bx + bw / 2 - wx - ww / 2)) dy=$((by + bh / 2 - wy - wh / 2))
+((dx * dx + dy * dy <= 60 * 60)) ||
+  fail "the box at $bx $by ${bw}x$bh is not over the window at $wx $wy ${ww}x$wh"
 close_box
 
 mapfile -t calls < <(set_time_calls)
 [ "${#calls[@]}" -eq 1 ] || fail "expected one SetTime, the mock saw ${#calls[@]}: ${calls[*]}"
-read -r usec relative interactive <<<"${calls[0]}"
-[ "$relative" = false ] || fail "SetTime was relative"
-[ "$interactive" = true ] || fail "SetTime was not interactive"
-# The written instant lies inside the second the display shows.
-written=$((usec / 1000000))
+read -r seconds usec relative interactive <<<"${calls[0]}"
+[ "$relative" = True ] || fail "SetTime was not relative"
+[ "$interactive" = True ] || fail "SetTime was not interactive"
+# An offset from the system clock when the mock took it; the instant it sets lies inside the
+# second the display shows.
+written=$(awk -v s="$seconds" -v u="$usec" \
+  'BEGIN { printf "%.0f", int((s * 1000000 + u) / 1000000) }')
 # The display clock started at the served time and counted the seconds since.
 latest=$((ServedInstant + clicked_at - started_at + 1))
 (( written >= ServedInstant && written <= latest )) ||

@@ -2,10 +2,13 @@
 // told.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "clock/calibration_instant.h"
 #include "clock_fixture.h"
 
 namespace xiaoshi::test {
@@ -36,6 +39,10 @@ struct CalibrationCase {
   std::optional<ErrorKind> refusal;
   std::optional<DateTime> written;
   const char* prompt;
+  // A fetch that contradicts the display corrects it: the line shows the
+  // fetched time, and NetDate the fetched date.
+  const char* lineAfter = nullptr;
+  const char* netDateAfter = "2026-12-18";
 };
 
 const CalibrationCase Cases[] = {
@@ -58,20 +65,31 @@ const CalibrationCase Cases[] = {
      std::nullopt,
      Failure},
     {"DateThatDoesNotExist", "12:34:56", 0s, "2026-02-30", "12:34:57", {}, std::nullopt, Failure},
-    {"SecondOfSixtyOne", "12:34:61", 0s, "2026-12-18", "12:34:57", {}, std::nullopt, Failure},
+    // Fields that make no time of day cannot be checked against the fetch: it wins.
+    {"SecondOfSixtyOne",
+     "12:34:61",
+     0s,
+     "2026-12-18",
+     "12:34:57",
+     {},
+     DateTime{2026, 12, 18, 12, 34, 57},
+     "网络时间：2026-12-18 12:34:57现在已经校准！",
+     "北京时间：2026-12-18 12:34:57"},
     {"HourTwentyFourBeforeTheFirstTick",
      "24:00:00",
      0s,
      "2026-12-19",
      "00:00:01",
      {},
-     std::nullopt,
-     Failure},
+     DateTime{2026, 12, 19, 0, 0, 1},
+     "网络时间：2026-12-19 00:00:01现在已经校准！",
+     "北京时间：2026-12-19 00:00:01",
+     "2026-12-19"},
     {"Plain",
      "12:34:56",
      0s,
      "2026-12-18",
-     "12:34:57",
+     "12:34:56",
      {},
      DateTime{2026, 12, 18, 12, 34, 56},
      "网络时间：2026-12-18 12:34:56现在已经校准！"},
@@ -79,55 +97,62 @@ const CalibrationCase Cases[] = {
      "12:34:56",
      0s,
      "2026年12月18日",
-     "12:34:57",
+     "12:34:56",
      {},
      DateTime{2026, 12, 18, 12, 34, 56},
      "网络时间：2026-12-18 12:34:56现在已经校准！"},
-    {"DisplayJustBeforeMidnightFetchJustAfter",
+    {"JustBeforeMidnight",
      "23:59:59",
      0s,
-     "2026-12-19",
-     "00:00:00",
+     "2026-12-18",
+     "23:59:59",
      {},
      DateTime{2026, 12, 18, 23, 59, 59},
      "网络时间：2026-12-18 23:59:59现在已经校准！"},
-    {"DisplayJustAfterMidnightFetchJustBefore",
+    // A display two seconds ahead of the service is corrected before the write.
+    {"DisplayAheadAcrossMidnightIsCorrected",
      "23:59:58",
      3s,
      "2026-12-18",
      "23:59:59",
      {},
-     DateTime{2026, 12, 19, 0, 0, 1},
-     "网络时间：2026-12-18 00:00:01现在已经校准！"},
+     DateTime{2026, 12, 18, 23, 59, 59},
+     "网络时间：2026-12-18 23:59:59现在已经校准！",
+     "北京时间：2026-12-18 23:59:59"},
+    // The display passed midnight and moved its date on.
     {"PassedMidnightTakesTheNewDate",
      "23:59:50",
      20s,
      "2026-12-19",
-     "00:00:11",
+     "00:00:10",
      {},
      DateTime{2026, 12, 19, 0, 0, 10},
-     "网络时间：2026-12-18 00:00:10现在已经校准！"},
-    {"DisplayHoursAheadAcrossMidnight",
+     "网络时间：2026-12-19 00:00:10现在已经校准！",
+     "北京时间：2026-12-19 00:00:10",
+     "2026-12-19"},
+    {"DisplayHoursAheadIsCorrected",
      "01:00:00",
      0s,
      "2026-12-18",
      "23:00:00",
      {},
-     DateTime{2026, 12, 19, 1, 0, 0},
-     "网络时间：2026-12-18 01:00:00现在已经校准！"},
-    {"DisplayHoursBehindSameDay",
+     DateTime{2026, 12, 18, 23, 0, 0},
+     "网络时间：2026-12-18 23:00:00现在已经校准！",
+     "北京时间：2026-12-18 23:00:00"},
+    {"DisplayHoursBehindIsCorrected",
      "12:34:56",
      0s,
      "2026-12-18",
      "20:00:00",
      {},
-     DateTime{2026, 12, 18, 12, 34, 56},
-     "网络时间：2026-12-18 12:34:56现在已经校准！"},
+     DateTime{2026, 12, 18, 20, 0, 0},
+     "网络时间：2026-12-18 20:00:00现在已经校准！",
+     "北京时间：2026-12-18 20:00:00"},
     {"OneDigitHourKeptInTheBox",
      "9:05:00",
      0s,
      "2026-12-18",
-     "09:05:01",
+     "09:05:00",
      {},
      DateTime{2026, 12, 18, 9, 5, 0},
      "网络时间：2026-12-18 9:05:00现在已经校准！"},
@@ -138,14 +163,14 @@ const CalibrationCase Cases[] = {
      "",
      {},
      DateTime{2026, 12, 19, 12, 34, 56},
-     "网络时间：2026-12-18 12:34:56现在已经校准！"},
-    {"Denied", "12:34:56", 0s, "2026-12-18", "12:34:57", ErrorKind::Denied, std::nullopt,
+     "网络时间：2026-12-19 12:34:56现在已经校准！"},
+    {"Denied", "12:34:56", 0s, "2026-12-18", "12:34:56", ErrorKind::Denied, std::nullopt,
      "没有设置系统时间的权限，系统时间未更改。"},
-    {"AutomaticSyncOn", "12:34:56", 0s, "2026-12-18", "12:34:57", ErrorKind::Busy, std::nullopt,
-     "系统已开启自动时间同步，系统时间未更改。请先关闭自动同步（timedatectl set-ntp false）。"},
-    {"NoClockService", "12:34:56", 0s, "2026-12-18", "12:34:57", ErrorKind::Unavailable,
+    {"AutomaticSyncOn", "12:34:56", 0s, "2026-12-18", "12:34:56", ErrorKind::Busy, std::nullopt,
+     "系统已开启自动时间同步，系统时间未更改。\n请先关闭自动同步（timedatectl set-ntp false）。"},
+    {"NoClockService", "12:34:56", 0s, "2026-12-18", "12:34:56", ErrorKind::Unavailable,
      std::nullopt, "系统时间服务不可用，系统时间未更改。"},
-    {"OtherFailure", "12:34:56", 0s, "2026-12-18", "12:34:57", ErrorKind::Failed, std::nullopt,
+    {"OtherFailure", "12:34:56", 0s, "2026-12-18", "12:34:56", ErrorKind::Failed, std::nullopt,
      "设置系统时间失败，系统时间未更改。"},
 };
 
@@ -190,11 +215,15 @@ TEST_P(CalibrationTable, WritesOnceOrSaysWhy) {
   } else {
     EXPECT_EQ(box.title, std::nullopt) << "failures carry the application's title";
   }
-  // Nothing is written back into the display.
-  EXPECT_TRUE(platform.log.callsOf("setCaption").empty());
-  EXPECT_EQ(line(), lineBefore);
-  EXPECT_EQ(clock(), clockBefore);
-  EXPECT_EQ(form.netDate(), "2026-12-18");
+  if (c.lineAfter) {
+    EXPECT_EQ(line(), c.lineAfter);
+  } else {
+    // A fetch that agrees changes nothing on the display.
+    EXPECT_TRUE(platform.log.callsOf("setCaption").empty());
+    EXPECT_EQ(line(), lineBefore);
+    EXPECT_EQ(clock(), clockBefore);
+  }
+  EXPECT_EQ(form.netDate(), c.netDateAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(Calibration, CalibrationTable, ::testing::ValuesIn(Cases),
@@ -221,9 +250,10 @@ TEST_F(Calibration, TheConfirmationShowsTheFieldsAfterTheWrite) {
 
 TEST_F(Calibration, TwoInARowFetchTwiceAndWriteTwice) {
   start("2026-12-18", "12:34:56");
-  serve("2026-12-18", "12:34:57");
+  serve("2026-12-18", "12:34:56");
   ASSERT_TRUE(form.Image3_Click().ok());
   ASSERT_TRUE(tickAfter(1s).ok());
+  serve("2026-12-18", "12:34:57");
   const std::string line = this->line();
   platform.log.clear();
   ASSERT_TRUE(form.Image3_Click().ok());
@@ -285,12 +315,14 @@ TEST_F(Calibration, ADateAloneCannotSeedTheClock) {
   EXPECT_EQ(platform.messageBox.shown[0].prompt, Failure);
 }
 
-TEST_F(Calibration, ARunningClockIsNotReseeded) {
+TEST_F(Calibration, ARunningClockTakesAContradictingFetch) {
   start("2026-12-18", "12:34:56");
-  serve("2026-12-19", "08:00:05");
+  serve("2026/12/19", "08:00:05");
   ASSERT_TRUE(form.Image3_Click().ok());
-  EXPECT_EQ(clock(), "12:34:56");
-  EXPECT_EQ(form.netDate(), "2026-12-18");
+  EXPECT_EQ(clock(), "08:00:05");
+  EXPECT_EQ(form.netDate(), "2026/12/19");
+  ASSERT_EQ(platform.systemClock.written.size(), 1u);
+  EXPECT_EQ(platform.systemClock.written[0], midSecond({2026, 12, 19, 8, 0, 5}));
 }
 
 // A click that comes before the tick that would count the time passed since the
@@ -306,13 +338,14 @@ struct ClickBeforeTickCase {
 const ClickBeforeTickCase ClickBeforeTickCases[] = {
     {"ThirtyMinutesAsleep", 30min, "13:04:56", DateTime{2026, 12, 18, 13, 4, 56, 500000},
      "北京时间：2026-12-18 13:04:56"},
-    {"PastMidnightAsleep", 12h, "00:34:57", DateTime{2026, 12, 19, 0, 34, 56, 500000},
-     "北京时间：2026-12-18 00:34:56"},
-    // Not yet half a second on: still the seeded second, 0.4 s past its middle.
-    {"LessThanHalfASecond", 400ms, "12:34:56", DateTime{2026, 12, 18, 12, 34, 56, 900000},
+    {"PastMidnightAsleep", 12h, "00:34:56", DateTime{2026, 12, 19, 0, 34, 56, 500000},
+     "北京时间：2026-12-19 00:34:56"},
+    // The fetch narrows where the second began: 0.4 s on, 12:34:56 began at
+    // most 0.6 s before the seeding, so 0.7 s into it by the middle guess.
+    {"LessThanHalfASecond", 400ms, "12:34:56", DateTime{2026, 12, 18, 12, 34, 56, 700000},
      "北京时间：2026-12-18 12:34:56"},
-    // Over half a second on: the next second, 0.1 s into it.
-    {"MoreThanHalfASecond", 1600ms, "12:34:58", DateTime{2026, 12, 18, 12, 34, 58, 100000},
+    // 1.6 s on, 12:34:58 began at least 0.4 s before: 0.3 s into it.
+    {"MoreThanHalfASecond", 1600ms, "12:34:58", DateTime{2026, 12, 18, 12, 34, 58, 300000},
      "北京时间：2026-12-18 12:34:58"},
 };
 
@@ -333,14 +366,20 @@ TEST_P(ClickBeforeTick, WritesTheTimeThatHasPassed) {
   ASSERT_TRUE(form.Image3_Click().ok());
 
   ASSERT_EQ(platform.systemClock.written.size(), 1u);
-  EXPECT_EQ(platform.systemClock.written[0], c.written);
+  // Older answers lose weight as the boot clock may drift (100 ppm), which
+  // moves the guess by microseconds.
+  DateTime written = platform.systemClock.written[0];
+  EXPECT_NEAR(written.microsecond, c.written.microsecond, 200);
+  written.microsecond = c.written.microsecond;
+  EXPECT_EQ(written, c.written);
   EXPECT_EQ(line(), c.line);
   ASSERT_EQ(platform.messageBox.shown.size(), 1u);
   EXPECT_EQ(platform.messageBox.shown[0].prompt,
             std::string("网络时间：") + (c.line + std::string_view("北京时间：").size()) +
                 "现在已经校准！");
-  // The next tick counts on from there, once.
+  // The next tick counts on from there, once; a date alone leaves the display as it is.
   ASSERT_TRUE(tickAfter(1s).ok());
+  serve(c.written.day == 19 ? "2026-12-19" : "2026-12-18", "");
   ASSERT_TRUE(form.Image3_Click().ok());
   ASSERT_EQ(platform.systemClock.written.size(), 2u);
   EXPECT_EQ(platform.systemClock.written[1].second, (c.written.second + 1) % 60);
@@ -348,6 +387,117 @@ TEST_P(ClickBeforeTick, WritesTheTimeThatHasPassed) {
 
 INSTANTIATE_TEST_SUITE_P(Calibration, ClickBeforeTick, ::testing::ValuesIn(ClickBeforeTickCases),
                          [](const auto& test) { return std::string(test.param.name); });
+
+} // namespace
+} // namespace xiaoshi::test
+
+namespace xiaoshi::test {
+namespace {
+
+using namespace std::chrono_literals;
+using Limits = ClockFixture;
+
+// A service whose own clock lost power, or an instant outside the calendar: nothing is written.
+TEST_F(Limits, NoInstantBeforeTheBuildOrOutsideTheCalendarIsWritten) {
+  const DateTime earliest{settings::EarliestYear, settings::EarliestMonth, settings::EarliestDay};
+  char dayBefore[16];
+  {
+    using namespace std::chrono;
+    const year_month_day day(
+        sys_days(year_month_day{year(earliest.year), month(static_cast<unsigned>(earliest.month)),
+                                std::chrono::day(earliest.day)}) -
+        days(1));
+    std::snprintf(dayBefore, sizeof dayBefore, "%04d-%02u-%02u", int(day.year()),
+                  unsigned(day.month()), unsigned(day.day()));
+  }
+  struct Case {
+    const char* startDate;
+    const char* startTime;
+    std::chrono::seconds runFor;
+    const char* date;
+    const char* time;
+    std::chrono::milliseconds timeTakes = 0ms;
+  };
+  const Case cases[] = {
+      {"1970-01-01", "00:00:05", 0s, "1970-01-01", "00:00:05"},
+      {"2000-01-01", "08:00:00", 0s, "2000-01-01", "08:00:00"},
+      {"2026-12-18", "08:00:00", 0s, dayBefore, "23:59:59"},
+      // A slow answer agrees with a display already past the last midnight there is: the
+      // nearest day would be in year 10000.
+      {"9999-12-31", "23:59:59", 0s, "9999-12-31", "23:59:59", 1500ms},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.date) + " " + c.time);
+    platform.systemClock.written.clear();
+    platform.messageBox.shown.clear();
+    start(c.startDate, c.startTime);
+    if (c.runFor > 0s) {
+      ASSERT_TRUE(tickAfter(c.runFor).ok());
+    }
+    serve(c.date, c.time);
+    platform.http.whileSending = [this, &c](std::string_view url) {
+      if (url.ends_with("/time/time.asp"))
+        platform.elapsed.advance(c.timeTakes);
+    };
+    ASSERT_TRUE(form.Image3_Click().ok());
+    platform.http.whileSending = nullptr;
+    EXPECT_TRUE(platform.systemClock.written.empty());
+    ASSERT_EQ(platform.messageBox.shown.size(), 1u);
+    EXPECT_EQ(platform.messageBox.shown[0].prompt, Failure);
+  }
+  // The earliest day itself is fine.
+  char firstDay[16];
+  std::snprintf(firstDay, sizeof firstDay, "%04d-%02d-%02d", earliest.year, earliest.month,
+                earliest.day);
+  platform.systemClock.written.clear();
+  start(firstDay, "00:00:00");
+  serve(firstDay, "00:00:00");
+  ASSERT_TRUE(form.Image3_Click().ok());
+  EXPECT_EQ(platform.systemClock.written.size(), 1u);
+}
+
+TEST(CalibrationInstant, TheNearestDayStaysInsideTheCalendar) {
+  EXPECT_FALSE(calibrationInstant({1, 1, 1, 0, 0, 0}, true, {23, 59, 59}, 0));
+  EXPECT_FALSE(calibrationInstant({9999, 12, 31, 23, 59, 59}, true, {0, 0, 0}, 0));
+  EXPECT_EQ(calibrationInstant({1, 1, 1, 0, 0, 1}, true, {0, 0, 0}, 0),
+            (DateTime{1, 1, 1, 0, 0, 0}));
+  EXPECT_EQ(calibrationInstant({9999, 12, 31, 23, 59, 58}, true, {23, 59, 59}, 7),
+            (DateTime{9999, 12, 31, 23, 59, 59, 7}));
+}
+
+// The boot clock drifts against the service; the fetch of a calibration corrects the display
+// before the write, so what is written is the service's time, not the drifted one.
+TEST_F(Limits, ADriftedDisplayIsCorrectedBeforeTheWrite) {
+  struct Case {
+    const char* name;
+    std::chrono::seconds serviceGained; // over the day, against the boot clock
+    const char* lineAfter;
+  };
+  for (const Case& c : {Case{"+50 ppm", 4s, "北京时间：2026-12-19 12:00:04"},
+                        Case{"-50 ppm", -4s, "北京时间：2026-12-19 11:59:56"}}) {
+    SCOPED_TRACE(c.name);
+    platform.systemClock.written.clear();
+    platform.messageBox.shown.clear();
+    start("2026-12-18", "12:00:00");
+    ASSERT_TRUE(tickAfter(24h).ok());
+    EXPECT_EQ(line(), "北京时间：2026-12-19 12:00:00");
+    const auto served = std::chrono::hh_mm_ss(12h + c.serviceGained);
+    char time[16];
+    std::snprintf(time, sizeof time, "%02d:%02d:%02d", int(served.hours().count()),
+                  int(served.minutes().count()), int(served.seconds().count()));
+    serve("2026-12-19", time);
+    ASSERT_TRUE(form.Image3_Click().ok());
+    EXPECT_EQ(line(), c.lineAfter);
+    ASSERT_EQ(platform.systemClock.written.size(), 1u);
+    const DateTime& written = platform.systemClock.written[0];
+    EXPECT_EQ(written.hour * 3600 + written.minute * 60 + written.second,
+              12 * 3600 + c.serviceGained.count());
+    ASSERT_EQ(platform.messageBox.shown.size(), 1u);
+    EXPECT_EQ(platform.messageBox.shown[0].prompt,
+              "网络时间：" + std::string(c.lineAfter).substr(std::string("北京时间：").size()) +
+                  "现在已经校准！");
+  }
+}
 
 } // namespace
 } // namespace xiaoshi::test

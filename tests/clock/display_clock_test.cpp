@@ -19,10 +19,17 @@ struct TickCase {
   const char* time;
   ClockFields after; // hour, minute, second
   const char* line;
+  // The date after the tick, where it moved on past midnight.
+  const char* dateAfter = nullptr;
 };
 
 const TickCase TickCases[] = {
-    {"Midnight", "2026-12-18", "23:59:59", {"00", "00", "00"}, "北京时间：2026-12-18 00:00:00"},
+    {"Midnight",
+     "2026-12-18",
+     "23:59:59",
+     {"00", "00", "00"},
+     "北京时间：2026-12-19 00:00:00",
+     "2026-12-19"},
     {"MinuteCarry", "2026-12-18", "12:34:59", {"12", "35", "00"}, "北京时间：2026-12-18 12:35:00"},
     {"MinuteNineToTen", "2026-12-18", "12:09:59", {"12", "10", "00"}, nullptr},
     {"MinuteEightToNine", "2026-12-18", "12:08:59", {"12", "09", "00"}, nullptr},
@@ -58,7 +65,8 @@ TEST_P(TickTable, OneTickThroughTheFields) {
   if (c.line) {
     EXPECT_EQ(line(), c.line);
   }
-  EXPECT_EQ(form.netDate(), c.date) << "the date is never advanced";
+  // Only a time of day passing midnight moves the date on; 24:10:10 is none.
+  EXPECT_EQ(form.netDate(), c.dateAfter ? c.dateAfter : c.date);
 }
 
 // The same table on local copies, as a catch-up steps them.
@@ -158,6 +166,8 @@ struct CatchUpCase {
   const char* time;
   std::vector<std::chrono::milliseconds> delays;
   std::vector<std::string> clocks;
+  // The date after the last tick: it moves on each time the hour passes midnight.
+  const char* date = "2026-12-18";
 };
 
 constexpr std::chrono::milliseconds Day = 24h;
@@ -174,9 +184,13 @@ const CatchUpCase CatchUpCases[] = {
     {"SecondTickAtTheSameInstant", "12:00:00", {1000ms, 0ms}, {"12:00:01", "12:00:01"}},
     {"VeryLateTickMakesUp", "12:00:00", {1000ms, 2600ms}, {"12:00:01", "12:00:04"}},
     {"MissedTicks", "12:00:00", {1000ms, 10000ms}, {"12:00:01", "12:00:11"}},
-    {"ThreeDaySuspend", "12:00:00", {1000ms, 3 * Day + 5h + 7min + 30s}, {"12:00:01", "17:07:31"}},
-    {"SuspendAcrossMidnight", "23:59:59", {10h, 1000ms}, {"09:59:59", "10:00:00"}},
-    {"WeekWithOneDigitFields", "9:5:7", {7 * Day + 1h}, {"10:05:07"}},
+    {"ThreeDaySuspend",
+     "12:00:00",
+     {1000ms, 3 * Day + 5h + 7min + 30s},
+     {"12:00:01", "17:07:31"},
+     "2026-12-21"},
+    {"SuspendAcrossMidnight", "23:59:59", {10h, 1000ms}, {"09:59:59", "10:00:00"}, "2026-12-19"},
+    {"WeekWithOneDigitFields", "9:5:7", {7 * Day + 1h}, {"10:05:07"}, "2026-12-25"},
     {"SecondPastSixtyAfterAnHour", "12:34:61", {1h}, {"12:34:3661"}},
     {"MinutePastSixtyAbsorbsCarries", "12:61:58", {3s}, {"12:62:01"}},
 };
@@ -195,7 +209,7 @@ TEST_P(CatchUpTable, FieldsFollowElapsedTime) {
     ASSERT_TRUE(tickAfter(c.delays[i]).ok()) << "tick " << i;
     EXPECT_EQ(clock(), c.clocks[i]) << "after tick " << i;
   }
-  EXPECT_EQ(line(), "北京时间：2026-12-18 " + c.clocks.back());
+  EXPECT_EQ(line(), "北京时间：" + std::string(c.date) + " " + c.clocks.back());
 }
 
 INSTANTIATE_TEST_SUITE_P(Clock, CatchUpTable, ::testing::ValuesIn(CatchUpCases),
@@ -207,7 +221,7 @@ TEST_F(DisplayClock, CatchUpShowsTheLineOnce) {
   ASSERT_TRUE(tickAfter(7 * Day + 1h + 2min + 3s).ok());
   EXPECT_EQ(clock(), "13:02:03");
   EXPECT_EQ(platform.log.calls(),
-            std::vector<std::string>{"setCaption DisplayLine 北京时间：2026-12-18 13:02:03"});
+            std::vector<std::string>{"setCaption DisplayLine 北京时间：2026-12-25 13:02:03"});
 }
 
 TEST_F(DisplayClock, AFieldThatStopsReadingAsANumberStopsTheClockOnce) {
@@ -242,6 +256,144 @@ TEST_F(DisplayClock, AFailingLineWriteEndsTheTickButNotTheClock) {
   ASSERT_TRUE(tickAfter(1s).ok());
   EXPECT_EQ(line(), "北京时间：2026-12-18 12:00:02");
 }
+
+} // namespace
+} // namespace xiaoshi::test
+
+namespace xiaoshi::test {
+namespace {
+
+using namespace std::chrono_literals;
+using Retries = ClockFixture;
+
+// Start-up before the network is up: tries again after 5 s, then twice as long each
+// time up to 5 minutes, and stops once a fetch seeds the clock.
+TEST_F(Retries, StartUpTriesAgainFurtherApartUntilOneFetchSucceeds) {
+  start(std::nullopt, std::nullopt);
+  ASSERT_FALSE(form.clockRunning());
+  EXPECT_EQ(line(), "北京时间：网络时间获取失败");
+  // What the line reads while a request is out.
+  std::vector<std::string> linesDuringFetch;
+  platform.http.whileSending = [this, &linesDuringFetch](std::string_view) {
+    linesDuringFetch.push_back(line());
+  };
+
+  // The elapsed seconds since start-up at which a try is made, ticking each second.
+  std::vector<int> tries;
+  for (int second = 1; second <= 1300; ++second) {
+    platform.log.clear();
+    ASSERT_TRUE(tickAfter(1s).ok());
+    if (!platform.log.callsOf("http.open").empty())
+      tries.push_back(second);
+  }
+  const std::vector<int> expected = {5, 15, 35, 75, 155, 315, 615, 915, 1215};
+  EXPECT_EQ(tries, expected);
+  ASSERT_FALSE(linesDuringFetch.empty());
+  EXPECT_EQ(linesDuringFetch.front(), "北京时间：正在获取网络时间…");
+  EXPECT_EQ(line(), "北京时间：网络时间获取失败");
+
+  // The service comes up: the next try seeds the clock as a calibration does.
+  serve("2026-12-18", "08:00:00");
+  int seededAt = 0;
+  for (int second = 1301; second <= 1600 && !form.clockRunning(); ++second) {
+    ASSERT_TRUE(tickAfter(1s).ok());
+    seededAt = second;
+  }
+  EXPECT_EQ(seededAt, 1515);
+  EXPECT_EQ(line(), "北京时间：2026-12-18 08:00:00");
+  EXPECT_TRUE(platform.systemClock.written.empty()) << "a retry never sets the clock";
+  platform.log.clear();
+  for (int i = 0; i < 600; ++i)
+    ASSERT_TRUE(tickAfter(1s).ok());
+  EXPECT_TRUE(platform.log.callsOf("http.open").empty()) << "no retry while the clock runs";
+  EXPECT_EQ(clock(), "08:10:00");
+}
+
+TEST_F(Retries, AStartUpWithATimeNeverRetries) {
+  start("2026-12-18", "08:00:00");
+  platform.log.clear();
+  for (int i = 0; i < 20; ++i)
+    ASSERT_TRUE(tickAfter(1s).ok());
+  EXPECT_TRUE(platform.log.callsOf("http.open").empty());
+}
+
+TEST_F(Retries, ACalibrationThatSeedsTheClockEndsTheRetries) {
+  start(std::nullopt, std::nullopt);
+  serve("2026-12-18", "08:00:00");
+  ASSERT_TRUE(form.Image3_Click().ok());
+  ASSERT_TRUE(form.clockRunning());
+  platform.log.clear();
+  for (int i = 0; i < 20; ++i)
+    ASSERT_TRUE(tickAfter(1s).ok());
+  EXPECT_TRUE(platform.log.callsOf("http.open").empty());
+}
+
+// A calibration clicked while a retry is out goes ahead; the retry then leaves the clock alone.
+TEST_F(Retries, ACalibrationDuringARetryWins) {
+  start(std::nullopt, std::nullopt);
+  platform.http.whileSending = [this](std::string_view) {
+    platform.http.whileSending = nullptr;
+    serve("2026-12-18", "08:00:00");
+    ASSERT_TRUE(form.Image3_Click().ok());
+    // The retry's own answers, still out, say something else.
+    serve("2026-12-18", "09:00:00");
+  };
+  ASSERT_TRUE(tickAfter(5s).ok());
+  EXPECT_EQ(clock(), "08:00:00");
+  EXPECT_EQ(line(), "北京时间：2026-12-18 08:00:00");
+  ASSERT_EQ(platform.systemClock.written.size(), 1u);
+  platform.log.clear();
+  for (int i = 0; i < 20; ++i)
+    ASSERT_TRUE(tickAfter(1s).ok());
+  EXPECT_TRUE(platform.log.callsOf("http.open").empty()) << "no retry once the clock runs";
+}
+
+// While start-up still waits for an answer, a tick makes no second request.
+TEST_F(Retries, NoTryWhileAnotherFetchIsOut) {
+  start(std::nullopt, std::nullopt);
+  int nested = 0;
+  platform.http.whileSending = [this, &nested](std::string_view) {
+    platform.http.whileSending = nullptr;
+    platform.elapsed.advance(10min);
+    ASSERT_TRUE(form.Timer1_Timer().ok());
+    nested = static_cast<int>(platform.log.callsOf("http.open").size());
+  };
+  platform.log.clear();
+  ASSERT_TRUE(tickAfter(5s).ok());
+  EXPECT_EQ(nested, 1) << "only the try that is out";
+}
+
+// The date moves on at midnight in the form it was served in.
+struct RolloverCase {
+  const char* served;
+  const char* next;
+};
+
+class Rollover : public ClockFixture, public testing::WithParamInterface<RolloverCase> {};
+
+TEST_P(Rollover, TheDateMovesOnInItsServedForm) {
+  start(GetParam().served, "23:59:59");
+  ASSERT_TRUE(tickAfter(1s).ok());
+  EXPECT_EQ(form.netDate(), GetParam().next);
+  EXPECT_EQ(clock(), "00:00:00");
+}
+
+INSTANTIATE_TEST_SUITE_P(Clock, Rollover,
+                         testing::Values(RolloverCase{"2026-12-31", "2027-01-01"},
+                                         RolloverCase{"2026/12/18", "2026/12/19"},
+                                         RolloverCase{"2026.02.28", "2026.03.01"},
+                                         RolloverCase{"2028.02.28", "2028.02.29"},
+                                         RolloverCase{"2026年12月31日", "2027年1月1日"},
+                                         RolloverCase{"2026年01月31日", "2026年02月01日"},
+                                         RolloverCase{"2026-1-31", "2026-2-1"},
+                                         RolloverCase{"2026-12-9", "2026-12-10"},
+                                         RolloverCase{"26-12-31", "27-01-01"},
+                                         // 30 would read back as 1930.
+                                         RolloverCase{"29-12-31", "2030-01-01"},
+                                         RolloverCase{"2026-12-18\r\n", "2026-12-19\r\n"},
+                                         // Unreadable, or past the calendar: left as served.
+                                         RolloverCase{"明天", "明天"}, RolloverCase{"", ""},
+                                         RolloverCase{"9999-12-31", "9999-12-31"}));
 
 } // namespace
 } // namespace xiaoshi::test

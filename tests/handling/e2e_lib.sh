@@ -79,10 +79,12 @@ panel_window() {
 
 panel_up() { [[ -n $(panel_window) ]]; }
 
+# Starts the panel; $trayer_pid is its process id.
 start_trayer() {
   trayer --edge top --align right --widthtype pixel --width 120 --heighttype pixel --height 30 \
     --SetDockType true --expand false >"$work/trayer.log" 2>&1 &
-  started+=($!)
+  trayer_pid=$!
+  started+=($trayer_pid)
   wait_for 20 panel_up || fail "trayer did not start"
 }
 
@@ -122,11 +124,21 @@ find_window() {
   wait_for 60 startup_requests_done || fail "the start-up requests did not arrive"
 }
 
+# wait_for_startup_requests LOG: waits until the service whose access log is LOG has taken the
+# four start-up requests, for a test that started its service itself.
+wait_for_startup_requests() {
+  local log=$1
+  wait_for 60 log_has_startup_requests || fail "the start-up requests did not arrive"
+}
+
 startup_requests_done() {
   local log
   log=$(startup_request_log) || return 0
-  [[ -f $log ]] && (($(grep -c . "$log") >= 4)) && sleep 0.3
+  log_has_startup_requests
 }
+
+# Whether the access log $log holds the four start-up requests; a moment more for the answers.
+log_has_startup_requests() { [[ -f $log ]] && (($(grep -c . "$log") >= 4)) && sleep 0.3; }
 
 # The access log of the service this test started; fails when it started none.
 startup_request_log() {
@@ -189,6 +201,23 @@ tray_icon() {
       print $1, abs[2], abs[3], rel[1], rel[2]; exit
     }'
 }
+
+# The program's pop-up menu, shown: its window id, empty if none. The menu is a window
+# the window manager does not place, as are the docked icon and a tip.
+menu_window() {
+  local id icon
+  read -r icon _ <<<"$(tray_icon)"
+  for id in $(xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null); do
+    (($(printf '%d' "$id") == $(printf '%d' "${icon:-0}"))) && continue
+    [[ $(xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null) == *_TOOLTIP* ]] && continue
+    if xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes'; then
+      echo "$id"
+      return 0
+    fi
+  done
+}
+menu_open() { [[ -n $(menu_window) ]]; }
+menu_closed() { [[ -z $(menu_window) ]]; }
 
 icon_present() { [[ -n $(tray_icon) ]]; }
 icon_absent() { [[ -z $(tray_icon) ]]; }
@@ -265,4 +294,24 @@ env >"$work/browser.env"
 SCRIPT
   chmod +x "$work/bin/xdg-open"
   export PATH="$work/bin:$PATH"
+}
+
+# A box of the program's other than its main window, titled TITLE: sets $box.
+find_box_once() {
+  box=''
+  local id
+  for id in $(xdotool search --onlyvisible --pid "$program_pid" --name "^$1\$" 2>/dev/null); do
+    [[ $id != "$window" ]] && box=$id && return 0
+  done
+  return 1
+}
+box_gone() { ! xwininfo -id "$box" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+# box_keys KEYS: typed into the box $box.
+box_keys() {
+  xdotool windowactivate --sync "$box" key --clearmodifiers "$1" 2>/dev/null ||
+    xdotool windowfocus --sync "$box" key --clearmodifiers "$1"
+}
+close_box() {
+  box_keys Return
+  wait_for 10 box_gone || fail "the box did not close on Return"
 }

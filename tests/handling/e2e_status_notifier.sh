@@ -20,10 +20,16 @@ has_owner() {
     org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q 'boolean true'
 }
 
+# Starts the watcher; $watcher_pid is its process id.
+start_watcher() {
+  /usr/bin/python3 "$here/status_notifier_watcher.py" "$work/watcher.log" 2>"$work/watcher.err" &
+  watcher_pid=$!
+  started+=($watcher_pid)
+  wait_for 20 has_owner org.kde.StatusNotifierWatcher ||
+    fail "the watcher did not start: $(cat "$work/watcher.err")"
+}
 : >"$work/watcher.log"
-/usr/bin/python3 "$here/status_notifier_watcher.py" "$work/watcher.log" 2>"$work/watcher.err" &
-started+=($!)
-wait_for 20 has_owner org.kde.StatusNotifierWatcher || fail "the watcher did not start: $(cat "$work/watcher.err")"
+start_watcher
 
 start_xvfb
 start_program
@@ -71,5 +77,32 @@ wait_for 10 window_unmapped || fail "the second hide did not hide the window"
 wait_for 10 registered_count 2 || fail "the second hide registered no item"
 wait_for 10 item_on_bus || fail "the second item is not on the bus"
 
-kill -0 "$program_pid" || fail "the program ended"
+# The item's menu, as the host shows it: 显示窗口 and 退出. 显示窗口 brings the window back.
+menu() { /usr/bin/python3 "$here/status_notifier_menu.py" "$(item)" "$@"; }
+labels=$(menu labels 2>"$work/menu.err") || fail "the item's menu cannot be read: $(cat "$work/menu.err")"
+[[ $labels == $'显示窗口\n退出' ]] || fail "the item's menu holds: $labels"
+menu click 显示窗口 || fail "显示窗口 could not be clicked"
+wait_for 10 window_viewable || fail "显示窗口 did not bring the window back"
+wait_for 5 window_at "$x0" "$y0" || fail "the window came back at $(window_position), not $x0 $y0"
+wait_for 10 item_gone || fail "the item stayed on the bus after 显示窗口"
+
+# The watcher quits while the window is hidden: the window comes back where it was.
+click_window 280 8
+wait_for 10 registered_count 3 || fail "the third hide registered no item"
+wait_for 10 item_on_bus || fail "the third item is not on the bus"
+kill "$watcher_pid"
+wait "$watcher_pid" 2>/dev/null || true
+wait_for 10 window_viewable || fail "the window stayed hidden after the watcher quit"
+wait_for 5 window_at "$x0" "$y0" || fail "the window came back at $(window_position), not $x0 $y0"
+
+# A new watcher: the next hide registers with it, and 退出 ends the program with 0.
+: >"$work/watcher.log"
+start_watcher
+click_window 280 8
+wait_for 10 registered_count 1 || fail "the hide after the new watcher registered no item"
+wait_for 10 item_on_bus || fail "the item for the new watcher is not on the bus"
+menu click 退出 || fail "退出 could not be clicked"
+status=0
+wait "$program_pid" || status=$?
+[[ $status == 0 ]] || fail "退出 ended the program with $status"
 echo "status notifier tray: ok"

@@ -64,10 +64,15 @@ pointer_to_icon
 holds_for 600 still_hidden || fail "hovering over the icon restored the window"
 xdotool click 1
 holds_for 800 still_hidden || fail "a single click on the icon restored the window"
+# A right click opens the icon's menu, which a click beside it closes again.
 xdotool click 3
+wait_for 5 menu_open || fail "a right-button click on the icon opened no menu"
 holds_for 800 still_hidden || fail "a right-button click on the icon restored the window"
-xdotool click --repeat 2 --delay 80 3
-holds_for 800 still_hidden || fail "a right-button double-click on the icon restored the window"
+pointer_to 600 600
+xdotool click 1
+wait_for 5 menu_closed || fail "a click beside the icon's menu did not close it"
+holds_for 800 still_hidden || fail "closing the icon's menu restored the window"
+pointer_to_icon
 
 # A left-button double-click restores it where it was, and the icon goes.
 xdotool click --repeat 2 --delay 80 1

@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                 join({repeat(Ni, 31), {0x00}, blanks(1)})},
         // 1 + 31 * 2 = 63 bytes; the 32nd character would straddle the end and is
         // left out whole, its byte a blank.
-        TipCase{"NoCharacterIsSplit", "a" + repeat("你", 33),
+        TipCase{"NoCharacterIsSplit", std::string("a").append(repeat("你", 33)),
                 join({{'a'}, repeat(Ni, 31), blanks(1)})},
         // A character GBK cannot hold becomes the default character.
         TipCase{"UnmappableBecomesQuestionMark",

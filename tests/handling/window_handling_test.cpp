@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/fake/fake_platform.h"
+#include "window/event_router.h"
 #include "window/form_time.h"
+#include "window/user_texts.h"
 #include "xiaoshi/settings.h"
 
 namespace xiaoshi {
@@ -21,6 +23,7 @@ protected:
   Handling() {
     platform.window.visible = true;
     platform.tray.hostPresent = true;
+    platform.pointer.buttons = LeftButton; // as while a drag goes on
   }
 
   FakePlatform platform;
@@ -149,7 +152,7 @@ TEST_P(DragTick, OneQueryThenLeftThenTop) {
 
   Status status = form.TimerXY_Timer();
 
-  std::vector<std::string> expected{"pointerPosition"};
+  std::vector<std::string> expected{"heldButtons", "pointerPosition"};
   if (c.left) {
     char line[64];
     std::snprintf(line, sizeof line, "setLeft %g", static_cast<double>(*c.left));
@@ -204,6 +207,95 @@ TEST_F(Handling, FailedLeftEdgeEndsTheTickBeforeTheTop) {
   platform.log.failOn("setLeft");
   EXPECT_FALSE(form.TimerXY_Timer().ok());
   EXPECT_TRUE(platform.log.callsOf("setTop").empty());
+}
+
+// A release the window never saw (a box or another window took it) leaves the
+// drag timer on; the next tick finds no button held and ends the drag there.
+struct HeldCase {
+  const char* name;
+  int held;
+  bool follows;
+};
+
+class TickWithButtons : public Handling, public ::testing::WithParamInterface<HeldCase> {};
+
+TEST_P(TickWithButtons, FollowsOnlyWhileAButtonIsHeld) {
+  ASSERT_TRUE(form.Picture1_MouseDown(LeftButton, 0, 2235.0f, 165.0f).ok());
+  platform.pointer.at = {400, 300};
+  platform.pointer.buttons = GetParam().held;
+  platform.log.clear();
+
+  ASSERT_TRUE(form.TimerXY_Timer().ok());
+
+  EXPECT_EQ(platform.elements.timerEnabled(ElementId::DragTimer), GetParam().follows);
+  if (GetParam().follows) {
+    EXPECT_EQ(platform.window.left, 3765.0f);
+    EXPECT_EQ(platform.window.top, 4335.0f);
+  } else {
+    // Nothing moves: not even the pointer is asked for.
+    EXPECT_EQ(platform.log.calls(),
+              (std::vector<std::string>{"heldButtons", "setTimerEnabled DragTimer off"}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, TickWithButtons,
+    ::testing::Values(HeldCase{"NoneEndsTheDrag", 0, false}, HeldCase{"Left", LeftButton, true},
+                      HeldCase{"RightAlone", RightButton, true},
+                      HeldCase{"MiddleAlone", MiddleButton, true},
+                      HeldCase{"LeftAndRight", LeftButton | RightButton, true}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// ---- A box during a drag ------------------------------------------------------------------
+
+// The real handlers behind the router, as the program wires them.
+class DragAndBox : public Handling {
+protected:
+  // A tick as the host gives it: only while the drag timer is on.
+  void tickIfOn() {
+    if (platform.elements.timerEnabled(ElementId::DragTimer))
+      router.tick(ElementId::DragTimer);
+  }
+
+  EventRouter router{FormHandlers::of(form), platform.elements, platform.messageBox};
+};
+
+TEST_F(DragAndBox, SecondPressFarAwayOverflowsAndTheBoxEndsTheDrag) {
+  // Window pixel (181, 11) is strip pixel (180, 10): a grab point of (2700, 150) twips.
+  router.press(LeftButton, 0, {181, 11});
+  platform.pointer.at = {500, 400};
+  tickIfOn();
+  ASSERT_EQ(platform.window.left, 4800.0f);
+  ASSERT_EQ(platform.window.top, 5850.0f);
+
+  // The right button goes down 2,200 px right of the strip: 33,000 twips leave 16 bits.
+  platform.pointer.buttons = LeftButton | RightButton;
+  int ticksUnderTheBox = 0;
+  platform.messageBox.whileShown = [&] {
+    // The pointer moves on and the box takes both releases.
+    platform.pointer.at = {900, 700};
+    for (int i = 0; i < 5; ++i, ++ticksUnderTheBox)
+      tickIfOn();
+    platform.pointer.buttons = 0;
+  };
+  router.press(RightButton, 0, {2381, 11});
+  platform.messageBox.whileShown = nullptr;
+
+  ASSERT_EQ(platform.messageBox.shown.size(), 1u);
+  EXPECT_EQ(platform.messageBox.shown[0].prompt, texts::OverflowFailure);
+  EXPECT_EQ(ticksUnderTheBox, 5);
+  EXPECT_FALSE(platform.elements.timerEnabled(ElementId::DragTimer));
+  // The window stayed put under the box and after it.
+  tickIfOn();
+  EXPECT_EQ(platform.window.left, 4800.0f);
+  EXPECT_EQ(platform.window.top, 5850.0f);
+
+  // The router let go of the mouse too: with no word from the host about held
+  // buttons (the Windows host gives none), the next click is a click of its own.
+  router.press(LeftButton, 0, {305, 9});
+  router.release(LeftButton, 0, {305, 9});
+  EXPECT_TRUE(platform.process.ended);
+  EXPECT_FALSE(platform.elements.timerEnabled(ElementId::DragTimer));
 }
 
 // ---- Hide and restore ----------------------------------------------------------------------

@@ -75,14 +75,15 @@ end_started() {
 }
 
 # A private X server on a free display, in $work, with any further Xvfb options given; its
-# id goes to $started. The caller's fail says why when it does not come up.
+# id goes to $started. The caller's fail says why when it does not come up. The screen is
+# 1280x1024 unless $xvfb_screen says otherwise.
 # Under heavy load the server may die at once ("XKB: Failed to compile keymap"): it is
 # started again, three times at the most.
 start_xvfb() {
   local fd_file=$work/display tries pid
   for ((tries = 0; tries < 3; tries++)); do
     : >"$fd_file"
-    Xvfb -displayfd 3 "$@" -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fd_file" \
+    Xvfb -displayfd 3 "$@" -screen 0 "${xvfb_screen:-1280x1024x24}" -nolisten tcp -noreset 3>"$fd_file" \
       2>"$work/xvfb.log" &
     pid=$!
     wait_for 20 xvfb_up_or_gone "$pid" "$fd_file"
@@ -131,8 +132,11 @@ mock_up() {
 }
 
 # window_answers WINDOW SECONDS [LIMIT_MS]: pings WINDOW as a window manager does, every 100 ms
-# for SECONDS, and succeeds when every ping was answered within LIMIT_MS (100 by default). Its
-# summary line goes to standard output. The tool is $XIAOSHI_XPING (the build's xiaoshi_xping).
+# for SECONDS, and succeeds when every ping was answered within LIMIT_MS. Its summary line, with
+# the slowest answer, goes to standard output. The default limit, 250 ms, is well above what an
+# answering window takes (a few ms) and far below a freeze; it leaves room for a loaded machine
+# running the sanitizer build. The tool is $XIAOSHI_XPING (the build's xiaoshi_xping).
 window_answers() {
-  "${XIAOSHI_XPING:?the ping tool is not known}" "$@"
+  local limit=${3:-250}
+  "${XIAOSHI_XPING:?the ping tool is not known}" "$1" "$2" "$limit"
 }

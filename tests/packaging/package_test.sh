@@ -3,7 +3,7 @@
 #
 #   package_test.sh build    --work DIR --cpack CPACK --config CPackConfig.cmake
 #   package_test.sh lint     --work DIR
-#   package_test.sh contents --work DIR --version VERSION
+#   package_test.sh contents --work DIR --version VERSION --source TOP
 #   package_test.sh run      --work DIR --port PORT --service tools/time-service
 #   package_test.sh icons    --work DIR --source TOP
 set -euo pipefail
@@ -131,6 +131,21 @@ contents)
   newest=$(grep -o '<release version="[^"]*"' "$root/usr/share/metainfo/$AppId.metainfo.xml" |
     head -n 1 | cut -d '"' -f 2)
   [ "$newest" = "$version" ] || fail "the metainfo's newest release is '$newest', not $version"
+
+  # The licence is MIT: the copyright file's Expat text is the source's LICENSE word for
+  # word, and the metainfo says so, its own text free to use (CC0).
+  copyright=$root/usr/share/doc/xiaoshi/copyright
+  grep -qx 'License: Expat' "$copyright" || fail "the copyright file names no Expat (MIT) licence"
+  [ -n "$source" ] || fail "--source is needed"
+  words() { tr -s ' \n' '\n\n' | grep -v '^\.$' | sed '/^$/d'; }
+  licence_text=$(sed -n '/^Permission/,$p' "$source/LICENSE" | words)
+  packaged_text=$(sed -n '/^License: Expat$/,$p' "$copyright" | sed -n '/^ Permission/,$p' | words)
+  [ -n "$licence_text" ] && [ "$licence_text" = "$packaged_text" ] ||
+    fail "the copyright file's licence text is not that of LICENSE"
+  metainfo=$root/usr/share/metainfo/$AppId.metainfo.xml
+  grep -q '<project_license>MIT</project_license>' "$metainfo" || fail "the metainfo's project licence is not MIT"
+  grep -q '<metadata_license>CC0-1.0</metadata_license>' "$metainfo" ||
+    fail "the metainfo's own licence is not CC0-1.0"
   ;;
 
 run)

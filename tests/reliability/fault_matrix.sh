@@ -125,11 +125,15 @@ run_row() {
   same_image "$work/$fault-line-a.png" "$work/$fault-line-b.png" || ticking=yes
   case $start_expect in
   note)
-    [[ $ticking == no ]] || row_failed "start-up shows a running clock, not the failure note"
     if [[ $fault == refused ]]; then
+      [[ $ticking == no ]] || row_failed "start-up shows a running clock, not the failure note"
       cp "$work/$fault-line-a.png" "$work/note.png"
     elif ! same_image "$work/$fault-line-a.png" "$work/note.png"; then
       row_failed "the display line is not the failure note"
+    elif [[ $ticking == yes ]] && ! wait_for 30 line_is_note; then
+      # Start-up tries again by itself, saying so meanwhile; a running clock
+      # never shows the note again.
+      row_failed "start-up shows a running clock, not the failure note"
     fi
     shown="failure note"
     ;;

@@ -43,6 +43,14 @@ std::string expectedTime(std::int64_t secondOfDay) {
   return twoDigits(s / 3600) + ":" + twoDigits(s / 60 % 60) + ":" + twoDigits(s % 60);
 }
 
+// The date the display must show, the given number of midnights after the start-up date.
+std::string expectedDate(std::int64_t days) {
+  using namespace std::chrono;
+  const year_month_day date(sys_days(2026y / December / 18) + std::chrono::days(days));
+  return std::to_string(int(date.year())) + "-" + twoDigits(unsigned(date.month())) + "-" +
+         twoDigits(unsigned(date.day()));
+}
+
 std::uint64_t chooseSeed() {
   if (const char* fixed = std::getenv("XIAOSHI_LONG_RUN_SEED"))
     return std::strtoull(fixed, nullptr, 10);
@@ -106,7 +114,8 @@ TEST_P(LongRun, ThirtyDaysNeverDriftFromTheElapsedTime) {
                     << ") the clock shows " << shown << ", expected " << want;
       return;
     }
-    ASSERT_EQ(platform.elements.caption(ElementId::DisplayLine), "北京时间：2026-12-18 " + want)
+    ASSERT_EQ(platform.elements.caption(ElementId::DisplayLine),
+              "北京时间：" + expectedDate((start + elapsedSeconds) / 86400) + " " + want)
         << "seed " << seed;
     // The fakes record every call; keep only the last tick's.
     platform.log.clear();

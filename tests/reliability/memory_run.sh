@@ -34,12 +34,16 @@ setup_session
 start_xvfb
 start_mock_clock
 python3 "$here/fault_server.py" --fault good --port "$port" --ready "$work/ready" \
-  >"$work/server.log" 2>&1 &
+  --log "$work/requests" >"$work/server.log" 2>&1 &
 started+=($!)
 wait_for 10 test -s "$work/ready" || fail "the time service did not start"
 
 start_program
 wait_for 30 main_window_shown || fail "the window did not show"
+# Clicks are ignored while the start-up requests are out.
+startup_done() { [[ -f $work/requests ]] && (($(grep -c . "$work/requests") >= 4)); }
+wait_for 30 startup_done || fail "the start-up requests did not arrive"
+sleep 0.3
 xdotool windowmove --sync "$window" 0 0 2>/dev/null || true
 
 rss_kib() { awk '/^VmRSS:/ { print $2 }' "/proc/$program_pid/status"; }

@@ -23,6 +23,7 @@
 #include "window/label_layout.h"
 #include "window/layout.h"
 #include "window/paint.h"
+#include "window/utf8.h"
 
 namespace xiaoshi {
 namespace {
@@ -188,9 +189,32 @@ INSTANTIATE_TEST_SUITE_P(
                       "北京时间：网络时间获取失败",
                       {"北京时间：网络时间获取失", "败"},
                       {0, 16}},
-        RealLabelCase{
-            "ShortCaptionStaysOnOneLine", ElementId::HomePageLink, "推荐", {"推荐"}, {0}}),
+        RealLabelCase{"ShortCaptionStaysOnOneLine", ElementId::HomePageLink, "推荐", {"推荐"}, {0}},
+        RealLabelCase{"CrLfEndsTheLine",
+                      ElementId::DisplayLine,
+                      "北京时间：2026-12-18\r\n12:34:56",
+                      {"北京时间：2026-12-18", "12:34:56"},
+                      {0, 16}}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// A date answer padded with 65,000 carriage returns, through Qt's own metrics:
+// the date shows, the returns are empty lines, and the layout ends at the box.
+TEST(RealLabelLayoutCost, PaddedDateStopsAtTheBox) {
+  RealCanvas real;
+  Canvas& canvas = real.canvas();
+  const layout::Element& label = layout::get(ElementId::DisplayLine);
+  const FontSpec& font = layout::fontOf(label);
+  const PixelRect box = label.box.pixels();
+  int calls = 0;
+  const auto lines =
+      layoutLabel("北京时间：2026-12-18" + std::string(65000, '\r') + " 12:34:56", box.width,
+                  box.height, canvas.lineHeight(font), [&](std::string_view t) {
+                    ++calls;
+                    return canvas.measureText(font, t);
+                  });
+  EXPECT_EQ(texts(lines), (std::vector<std::string>{"北京时间：2026-12-18", "", ""}));
+  EXPECT_LE(calls, 16);
+}
 
 // The breaking rules with a fixed advance of 8 px a character (16 for Chinese).
 struct LabelCase {
@@ -212,6 +236,10 @@ int fixedWidth(std::string_view text) {
   return width;
 }
 
+void PrintTo(const LabelCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class LabelBreaking : public testing::TestWithParam<LabelCase> {};
 
 TEST_P(LabelBreaking, Lines) {
@@ -230,10 +258,124 @@ INSTANTIATE_TEST_SUITE_P(
         LabelCase{"NarrowBoxStillTakesOneCharacterALine", "abc", 4, 99, {"a", "b", "c"}},
         LabelCase{"LatinBesideChineseDoesNotBreak", "ab北京", 40, 99, {"ab北", "京"}},
         LabelCase{"LineEndBreaks", "ab\ncd", 99, 99, {"ab", "cd"}},
+        LabelCase{"CarriageReturnBreaks", "ab\rcd", 99, 99, {"ab", "cd"}},
+        LabelCase{"CrLfIsOneLineEnd", "ab\r\ncd", 99, 99, {"ab", "cd"}},
+        LabelCase{"LfCrIsTwo", "ab\n\rcd", 99, 99, {"ab", "", "cd"}},
+        LabelCase{"CrRunGivesEmptyLines", "ab\r\r\rcd", 99, 99, {"ab", "", "", "cd"}},
+        LabelCase{"CrLfPairsGiveEmptyLines", "ab\r\n\r\ncd", 99, 99, {"ab", "", "cd"}},
+        LabelCase{"LeadingLineEnd", "\r\nab", 99, 99, {"", "ab"}},
+        LabelCase{"TrailingLineEndAddsNoLine", "ab\r\n", 99, 99, {"ab"}},
+        LabelCase{"LineEndAfterAWrap", "aaaa bbbb\rcc", 56, 99, {"aaaa", "bbbb", "cc"}},
+        LabelCase{"BlanksBeforeALineEndNeedNotFit", "aaa      \rbb", 24, 99, {"aaa", "bb"}},
+        LabelCase{"BlanksAfterALineEndStay", "aa\r  bb", 99, 99, {"aa", "  bb"}},
+        LabelCase{"LineEndBetweenChinese", "北京\r时间", 99, 99, {"北京", "时间"}},
+        LabelCase{
+            "LastBlankBeforeTheEdgeOfAChineseRun", "ab 北京时间", 64, 99, {"ab 北京", "时间"}},
+        LabelCase{"WideFirstCharacterStays", "北a", 8, 99, {"北", "a"}},
         LabelCase{"EmptyCaption", "", 99, 99, {""}},
         LabelCase{"StrayBytesStandForThemselves", "a\x80\x81 b", 24, 99, {"a\x80\x81", "b"}},
         LabelCase{"LinesBelowTheBoxAreLeftOut", "aa bb cc dd", 24, 17, {"aa", "bb"}},
         LabelCase{"NoLineWhenTheBoxHasNoHeight", "aa", 24, 0, {}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// Captions from outside may be long and odd: a label's layout costs a few
+// measures a line, each of a text about as long as the line, however long the
+// caption. The display line's box, 201 x 41 px, shows three lines of 16 px.
+struct CostCase {
+  const char* name;
+  std::string caption;
+  std::vector<std::string> lines;
+  bool boundedByBox; // every character measured takes room, so the box alone bounds the work
+};
+
+void PrintTo(const CostCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+std::string repeated(std::string_view piece, std::size_t times) {
+  std::string result;
+  for (std::size_t i = 0; i < times; ++i)
+    result += piece;
+  return result;
+}
+
+constexpr std::size_t SixtyFourKiB = 64 * 1024;
+const std::string Date = "北京时间：2026-12-18";
+const std::string ZeroWidthSpace = "\u200B";
+
+class LabelCost : public testing::TestWithParam<CostCase> {};
+
+TEST_P(LabelCost, FewMeasuresOfShortTexts) {
+  const CostCase& c = GetParam();
+  int calls = 0;
+  std::size_t measuredBytes = 0;
+  // Past its budget the measure says "too wide", which ends any layout at
+  // once, so a slow layout fails here instead of running for minutes.
+  const int budget = 10000;
+  const MeasureText measure = [&](std::string_view text) {
+    ++calls;
+    measuredBytes += text.size();
+    if (calls > budget)
+      return 1 << 20;
+    // As the Song face draws them: line ends and the zero-width space take no room.
+    int width = 0;
+    for (std::size_t i = 0; i < text.size();) {
+      const Utf8Char ch = decodeUtf8At(text, i);
+      if (ch.code != U'\r' && ch.code != U'\n' && ch.code != 0x200B)
+        width += isChineseCharacter(ch.code) ? 16 : 8;
+      i += ch.length;
+    }
+    return width;
+  };
+  const auto lines = layoutLabel(c.caption, 201, 41, 16, measure);
+  EXPECT_EQ(texts(lines), c.lines);
+
+  // A few measures for each line shown: a doubling search and its halving.
+  int steps = 0;
+  for (std::size_t n = c.caption.size(); n > 0; n /= 2)
+    ++steps;
+  EXPECT_LE(calls, int(c.lines.size()) * (2 * steps + 2));
+  if (c.boundedByBox) {
+    // Three lines of at most 25 characters of up to three bytes, each measured a few times.
+    EXPECT_LE(measuredBytes, std::size_t(4096));
+  } else {
+    EXPECT_LE(measuredBytes, 4 * c.caption.size());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HostileCaptions, LabelCost,
+    testing::Values(
+        CostCase{"DateThenCarriageReturns",
+                 Date + std::string(65000, '\r') + " 12:34:56",
+                 {Date, "", ""},
+                 true},
+        CostCase{"CarriageReturnsAlone", std::string(SixtyFourKiB, '\r'), {"", "", ""}, true},
+        CostCase{"LineFeeds", Date + std::string(SixtyFourKiB, '\n'), {Date, "", ""}, true},
+        CostCase{"CrLfPairs", Date + repeated("\r\n", SixtyFourKiB / 2), {Date, "", ""}, true},
+        CostCase{"OneLatinCharacter",
+                 std::string(SixtyFourKiB, 'a'),
+                 {std::string(25, 'a'), std::string(25, 'a'), std::string(25, 'a')},
+                 true},
+        CostCase{"OneChineseCharacter",
+                 repeated("时", SixtyFourKiB / 3),
+                 {repeated("时", 12), repeated("时", 12), repeated("时", 12)},
+                 true},
+        CostCase{
+            "OneWord",
+            repeated("abcdefghijklmnopqrstuvwxyz0123456789", SixtyFourKiB / 36),
+            {"abcdefghijklmnopqrstuvwxy", "z0123456789abcdefghijklmn", "opqrstuvwxyz0123456789abc"},
+            true},
+        CostCase{"WordsAfterTheDate",
+                 Date + repeated(" 12:34:56", SixtyFourKiB / 9),
+                 {Date, "12:34:56 12:34:56", "12:34:56 12:34:56"},
+                 true},
+        CostCase{"BlanksAfterAWord", "a" + std::string(SixtyFourKiB, ' ') + "b", {"a", "b"}, true},
+        // Nothing in the caption takes room: one line holds it all.
+        CostCase{"ZeroWidthCharacters",
+                 repeated(ZeroWidthSpace, SixtyFourKiB / 3),
+                 {repeated(ZeroWidthSpace, SixtyFourKiB / 3)},
+                 false}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // Hit-testing and cursors, in window pixels.
@@ -574,16 +716,14 @@ TEST_F(Routing, WhileAHandlerWaitsOnlyCloseAndTheWindowsOwnEventsRun) {
       "Timer1_Timer",
       "Image2_Click",
   };
-  for (const char* waiting : {"Form_Load", "Image3_Click", "Timer1_Timer"}) {
+  for (const char* waiting : {"Form_Load", "Image3_Click"}) {
     SCOPED_TRACE(waiting);
     calls.clear();
     whileWaiting[waiting] = others;
     if (std::string_view(waiting) == "Form_Load")
       router->load();
-    else if (std::string_view(waiting) == "Image3_Click")
-      click({290, 45});
     else
-      router->tick(ElementId::ClockTimer);
+      click({290, 45});
     std::vector<std::string> expected = {waiting};
     expected.insert(expected.end(), nested.begin(), nested.end());
     EXPECT_EQ(calls, expected);
@@ -592,6 +732,11 @@ TEST_F(Routing, WhileAHandlerWaitsOnlyCloseAndTheWindowsOwnEventsRun) {
   calls.clear();
   click({290, 45});
   EXPECT_EQ(calls, std::vector<std::string>{"Image3_Click"});
+  // A tick that waits (a retried start-up) lets the user's own click through.
+  calls.clear();
+  whileWaiting["Timer1_Timer"] = [&] { click({290, 45}); };
+  router->tick(ElementId::ClockTimer);
+  EXPECT_EQ(calls, (std::vector<std::string>{"Timer1_Timer", "Image3_Click"}));
 }
 
 TEST_F(Routing, LoadErrorIsShownLikeAClicks) {
@@ -609,6 +754,21 @@ TEST_F(Routing, DragTickErrorEndsTheDrag) {
   router->tick(ElementId::DragTimer);
   EXPECT_FALSE(platform.elements.timerEnabled(ElementId::DragTimer));
   EXPECT_TRUE(platform.messageBox.shown.empty());
+}
+
+// Whatever box comes up while the strip is held (here start-up's failure,
+// arriving during a drag), the drag ends and the router lets go of the mouse.
+TEST_F(Routing, AnyBoxEndsADragAndLetsGoOfTheMouse) {
+  router->press(L, 0, {181, 11});
+  ASSERT_TRUE(platform.elements.setTimerEnabled(ElementId::DragTimer, true)); // as the press does
+  nextError = Error{ErrorKind::Failed, "load failed", "启动失败"};
+  router->load();
+  ASSERT_EQ(platform.messageBox.shown.size(), 1u);
+  EXPECT_FALSE(platform.elements.timerEnabled(ElementId::DragTimer));
+  router->press(L, 0, {305, 9});
+  router->release(L, 0, {305, 9});
+  EXPECT_EQ(calls, (std::vector<std::string>{"Picture1_MouseDown 1 0 2700 150", "Form_Load",
+                                             "Image2_Click"}));
 }
 
 TEST_F(Routing, ClockTickErrorsAreNotShown) {

@@ -1,20 +1,40 @@
 #!/usr/bin/env bash
 # The real program under Xvfb: a 325 x 73 window without frame, titled
 # 澜岫时间校对器, at the window system's default place, that looks like the
-# reference screenshot. With --wm openbox manages it.
-# window_e2e.sh <program> <window_shot> <reference.png> <screenshot out> [--wm]
+# reference screenshot. With --wm openbox manages it; with --dark the desktop's colour
+# scheme is a dark KDE one, which must not change a pixel.
+# window_e2e.sh <program> <window_shot> <reference.png> <screenshot out> [--wm] [--dark]
 set -euo pipefail
 Program=$1
 Shot=$2
 Reference=$3
 Out=$4
-Wm=${5:-}
+Wm='' Dark=''
+for option in "${@:5}"; do
+  case $option in
+  --wm) Wm=--wm ;;
+  --dark) Dark=--dark ;;
+  esac
+done
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../handling/e2e_lib.sh
 source "$here/../handling/e2e_lib.sh"
 
 start_xvfb
 setup_session
+if [[ $Dark == --dark ]]; then
+  # Qt's KDE theme reads the scheme from kdeglobals: Breeze Dark's colours.
+  export XDG_CURRENT_DESKTOP=KDE KDE_SESSION_VERSION=5
+  mkdir -p "$HOME/.config"
+  {
+    for group in Window View Button Selection Tooltip; do
+      printf '[Colors:%s]\nBackgroundNormal=35,38,41\nBackgroundAlternate=49,54,59\n' "$group"
+      printf 'ForegroundNormal=239,240,241\nForegroundInactive=189,195,199\n'
+      printf 'DecorationFocus=61,174,233\nDecorationHover=61,174,233\n\n'
+    done
+    printf '[General]\nColorScheme=BreezeDark\n'
+  } >"$HOME/.config/kdeglobals"
+fi
 [[ $Wm == --wm ]] && start_openbox
 start_program
 find_window

@@ -13,8 +13,11 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
+#include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -242,18 +245,64 @@ protected:
   std::unique_ptr<QProcess> m_mock;
 };
 
-TEST_F(PrivateBus, SetTimeGetsMicrosecondsSinceTheEpochAbsoluteAndInteractive) {
+// Microseconds since the epoch on the system clock.
+std::int64_t systemClockUsec() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+constexpr std::int64_t ServedUsec = 1797568496LL * 1000000; // 2026-12-18 12:34:56 in Shanghai
+
+// Counts the turns of the event loop's timers while a call is out: a wait
+// that blocks the thread counts none.
+class LoopWatch {
+public:
+  LoopWatch() {
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { ++m_ticks; });
+    m_timer.start(50);
+  }
+  int ticks() const { return m_ticks; }
+
+private:
+  QTimer m_timer;
+  int m_ticks = 0;
+};
+
+// One SetTime, timed on the system clock: the offset a true correction
+// sends lies between target - after and target - before.
+struct TimedCall {
+  Status status;
+  std::int64_t before = 0;
+  std::int64_t after = 0;
+};
+
+TimedCall timedCall(TimedatedClock& clock, const DateTime& when) {
+  TimedCall call;
+  call.before = systemClockUsec();
+  call.status = clock.setLocalDateTime(when);
+  call.after = systemClockUsec();
+  return call;
+}
+
+TEST_F(PrivateBus, SetTimeGetsTheOffsetFromTheSystemClockRelativeAndInteractive) {
   startMock(false);
   TimedatedClock clock;
-  ASSERT_TRUE(clock.setLocalDateTime({2026, 12, 18, 12, 34, 56}).ok());
-  ASSERT_TRUE(clock.setLocalDateTime({2026, 12, 19, 0, 0, 1}).ok());
+  const TimedCall first = timedCall(clock, {2026, 12, 18, 12, 34, 56});
+  ASSERT_TRUE(first.status.ok()) << first.status.error().message;
+  const TimedCall second = timedCall(clock, {2026, 12, 19, 0, 0, 1, 250000});
+  ASSERT_TRUE(second.status.ok()) << second.status.error().message;
   const auto calls = setTimeCalls();
   ASSERT_EQ(calls.size(), 2u);
   ASSERT_EQ(calls[0].size(), 3);
-  EXPECT_EQ(calls[0][0].toLongLong(), 1797568496LL * 1000000) << "Asia/Shanghai, UTC+8";
-  EXPECT_EQ(calls[0][1].toBool(), false) << "absolute, not relative";
+  const std::int64_t offset = calls[0][0].toLongLong();
+  EXPECT_GE(offset, ServedUsec - first.after) << "Asia/Shanghai, UTC+8";
+  EXPECT_LE(offset, ServedUsec - first.before);
+  EXPECT_EQ(calls[0][1].toBool(), true) << "relative: timedated adds it once polkit agrees";
   EXPECT_EQ(calls[0][2].toBool(), true) << "polkit may ask";
-  EXPECT_EQ(calls[1][0].toLongLong(), (1797568496LL + 11 * 3600 + 25 * 60 + 5) * 1000000);
+  const std::int64_t later = ServedUsec + (11 * 3600 + 25 * 60 + 5) * 1000000LL + 250000;
+  EXPECT_GE(calls[1][0].toLongLong(), later - second.after);
+  EXPECT_LE(calls[1][0].toLongLong(), later - second.before);
 }
 
 struct RefusalCase {
@@ -269,6 +318,14 @@ const RefusalCase Refusals[] = {
     {"PermissionDenied", "org.freedesktop.DBus.Error.PermissionDenied", ErrorKind::Denied},
     {"AutomaticTimeSyncEnabled", nullptr, ErrorKind::Busy},
     {"OtherError", "org.freedesktop.DBus.Error.Failed", ErrorKind::Failed},
+    // timedated's answer to a time it will not take (an offset that overflows, say).
+    {"InvalidArgs", "org.freedesktop.DBus.Error.InvalidArgs", ErrorKind::Failed},
+    // From the service itself, its own question to polkit timed out: it did nothing.
+    {"ServiceOwnNoReply", "org.freedesktop.DBus.Error.NoReply", ErrorKind::Failed},
+    {"ServiceOwnTimeout", "org.freedesktop.DBus.Error.Timeout", ErrorKind::Failed},
+    // What the bus relays when systemd cannot start the service.
+    {"UnitMasked", "org.freedesktop.systemd1.UnitMasked", ErrorKind::Unavailable},
+    {"UnknownMethod", "org.freedesktop.DBus.Error.UnknownMethod", ErrorKind::Unavailable},
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* out) {
@@ -313,13 +370,134 @@ TEST_F(PrivateBus, NoServiceIsUnavailable) {
   EXPECT_EQ(status.error().kind, ErrorKind::Unavailable);
 }
 
-TEST_F(PrivateBus, AServiceThatNeverAnswersIsUnavailableAfterTheTimeout) {
+// Sends a signal to the private bus daemon; SIGCONT on leaving, whatever happens.
+class DaemonSignal {
+public:
+  explicit DaemonSignal(int signal)
+      : m_pid(static_cast<pid_t>(PrivateSystemBus::s_daemon->processId())) {
+    ::kill(m_pid, signal);
+  }
+  ~DaemonSignal() { resume(); }
+  DaemonSignal(const DaemonSignal&) = delete;
+  DaemonSignal& operator=(const DaemonSignal&) = delete;
+  void resume() {
+    if (m_pid > 0)
+      ::kill(m_pid, SIGCONT);
+    m_pid = 0;
+  }
+
+private:
+  pid_t m_pid;
+};
+
+TEST_F(PrivateBus, AServiceThatNeverAnswersIsNoAnswerAfterTheTimeoutAndTheLoopRuns) {
   startMock(false);
   addSetTime(QStringLiteral("import time\ntime.sleep(3)\n"));
-  TimedatedClock clock(std::chrono::milliseconds(500));
+  TimedatedClock clock(std::chrono::milliseconds(800));
+  const LoopWatch watch;
   const Status status = clock.setLocalDateTime({2026, 12, 18, 12, 34, 56});
   ASSERT_FALSE(status.ok());
-  EXPECT_EQ(status.error().kind, ErrorKind::Unavailable);
+  EXPECT_EQ(status.error().kind, ErrorKind::NoAnswer) << "the call went out: not a refusal";
+  EXPECT_GE(watch.ticks(), 5) << "the event loop did not run while the call was out";
+}
+
+TEST_F(PrivateBus, AServiceThatLeavesAfterTheCallWentOutIsNoAnswer) {
+  startMock(false);
+  addSetTime(QStringLiteral("import os\nos._exit(0)\n"));
+  TimedatedClock clock;
+  const Status status = clock.setLocalDateTime({2026, 12, 18, 12, 34, 56});
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error().kind, ErrorKind::NoAnswer) << status.error().message;
+}
+
+// The mock's SetTime makes a file when the call reaches it, then takes its time.
+struct ReachedMarker {
+  QTemporaryDir dir;
+  QString path = dir.filePath(QStringLiteral("reached"));
+  QString code(int sleepSeconds) const {
+    return QStringLiteral("open('%1', 'w').close()\nimport time\ntime.sleep(%2)\n")
+        .arg(path)
+        .arg(sleepSeconds);
+  }
+  bool reached() const { return QFile::exists(path); }
+};
+
+TEST_F(PrivateBus, TheBusDaemonGoneAfterTheCallWentOutIsNoAnswer) {
+  startMock(false);
+  const ReachedMarker marker;
+  addSetTime(marker.code(5));
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (marker.reached()) {
+      poll.stop();
+      PrivateSystemBus::stop();
+    }
+  });
+  poll.start(20);
+  TimedatedClock clock;
+  const Status status = clock.setLocalDateTime({2026, 12, 18, 12, 34, 56});
+  ASSERT_TRUE(marker.reached());
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error().kind, ErrorKind::NoAnswer) << status.error().message;
+}
+
+TEST_F(PrivateBus, AStalledBusDaemonIsUnavailableAndNothingIsSentOnceItResumes) {
+  startMock(false);
+  {
+    DaemonSignal stopped(SIGSTOP);
+    TimedatedClock clock(TimedatedClock::DefaultCallTimeout, std::chrono::milliseconds(1000));
+    const LoopWatch watch;
+    const Status status = clock.setLocalDateTime({2026, 12, 18, 12, 34, 56});
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().kind, ErrorKind::Unavailable) << status.error().message;
+    EXPECT_GE(watch.ticks(), 5) << "the event loop did not run while connecting";
+  }
+  // The abandoned connection completes now; its call must never go out.
+  QDeadlineTimer settle(1500);
+  while (!settle.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_EQ(setTimeCalls().size(), 0u);
+}
+
+TEST_F(PrivateBus, ABusDaemonResumedWhileConnectingSetsTheTimeTheCallWasFor) {
+  startMock(false);
+  DaemonSignal stopped(SIGSTOP);
+  // Resumed from the event loop, which must be running meanwhile.
+  QTimer::singleShot(1500, [&stopped] { stopped.resume(); });
+  TimedatedClock clock;
+  const TimedCall call = timedCall(clock, {2026, 12, 18, 12, 34, 56});
+  ASSERT_TRUE(call.status.ok()) << call.status.error().message;
+  ASSERT_GE(call.after - call.before, 1500000) << "the call did not wait for the bus";
+  const auto calls = setTimeCalls();
+  ASSERT_EQ(calls.size(), 1u);
+  // The offset is the one of the moment the instant was handed over: the
+  // time the bus stood still does not make the clock late.
+  const std::int64_t offset = calls[0][0].toLongLong();
+  EXPECT_GE(offset, ServedUsec - call.before - 200000);
+  EXPECT_LE(offset, ServedUsec - call.before);
+  EXPECT_EQ(calls[0][1].toBool(), true);
+}
+
+TEST_F(PrivateBus, TheApplicationQuittingWhileTheCallIsOutEndsTheWait) {
+  startMock(false);
+  const ReachedMarker marker;
+  addSetTime(marker.code(5));
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (marker.reached()) {
+      poll.stop();
+      QCoreApplication::exit(0);
+    }
+  });
+  poll.start(20);
+  TimedatedClock clock;
+  const TimedCall call = timedCall(clock, {2026, 12, 18, 12, 34, 56});
+  ASSERT_FALSE(call.status.ok());
+  EXPECT_EQ(call.status.error().kind, ErrorKind::NoAnswer);
+  EXPECT_LT(call.after - call.before, 4000000) << "waited for the service past the quit";
+  // The application's loop clears the quit for the tests after this one.
+  QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+  QCoreApplication::exec();
 }
 
 } // namespace

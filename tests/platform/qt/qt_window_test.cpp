@@ -1,5 +1,6 @@
 // The Qt backend on the offscreen platform: its window's pixels and mouse, its resources, its
 // elements and timers, boxes, tray mapping and browser.
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -7,6 +8,8 @@
 #include <QGlyphRun>
 #include <QImage>
 #include <QImageReader>
+#include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -22,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -30,12 +34,15 @@
 #include "platform/fake/fake_platform.h"
 #include "platform/linux/iconv_codec.h"
 #include "platform/qt/canvas.h"
+#include "platform/qt/classic_palette.h"
 #include "platform/qt/elements.h"
 #include "platform/qt/form_widget.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/process.h"
 #include "platform/qt/resources.h"
 #include "platform/qt/tray.h"
+#include "platform/qt/tray_host_watch.h"
+#include "platform/qt/tray_menu.h"
 #include "platform/qt/window.h"
 #include "window/event_router.h"
 #include "window/layout.h"
@@ -55,7 +62,7 @@ protected:
     widget.render(&image);
     return image;
   }
-  QColor colour(SystemColour index) const { return qt::systemColour(index, widget.palette()); }
+  QColor colour(SystemColour index) const { return qt::systemColour(index, qt::classicPalette()); }
   static QImage picture(ResourceId id) {
     return QImage(qt::resourcePath(id)).convertToFormat(QImage::Format_RGB32);
   }
@@ -195,6 +202,35 @@ TEST_F(RenderedWindow, DisplayLineTextInWindowTextColour) {
       exact += image.pixel(x, y) == colour(8).rgb() ? 1 : 0;
   }
   EXPECT_GT(exact, 50); // glyph cores in the label's own colour
+}
+
+// A dark desktop scheme: light text on dark grounds, as a dark kdeglobals gives.
+QPalette darkPalette() {
+  QPalette dark;
+  for (QPalette::ColorRole role :
+       {QPalette::Window, QPalette::Base, QPalette::Button, QPalette::AlternateBase})
+    dark.setColor(role, QColor(0x23, 0x26, 0x29));
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText,
+                                   QPalette::HighlightedText, QPalette::BrightText})
+    dark.setColor(role, QColor(0xef, 0xf0, 0xf1));
+  dark.setColor(QPalette::Shadow, QColor(0x10, 0x10, 0x10));
+  dark.setColor(QPalette::Highlight, QColor(0x3d, 0xae, 0xe9));
+  return dark;
+}
+
+TEST_F(RenderedWindow, ADarkDesktopSchemeLeavesEveryPixelAsItWas) {
+  ASSERT_TRUE(elements.setCaption(ElementId::DisplayLine, "北京时间：2026-12-18 12:34:56"));
+  const QPalette desktop = QApplication::palette();
+  const QImage light = render();
+  QApplication::setPalette(darkPalette());
+  QCoreApplication::processEvents();
+  ASSERT_EQ(widget.palette().color(QPalette::Active, QPalette::Text), QColor(0xef, 0xf0, 0xf1))
+      << "the window does see the dark scheme";
+  const QImage dark = render();
+  QApplication::setPalette(desktop);
+  EXPECT_EQ(dark, light);
+  // The display line's text is the classic dark on the pale picture.
+  EXPECT_EQ(colour(8), QColor(0, 0, 0));
 }
 
 TEST_F(RenderedWindow, NothingIsPaintedBeforeTheEventsAreSet) {
@@ -732,6 +768,148 @@ TEST(QtMessageBox, OneOkButtonInChineseUnderTheFormsTitle) {
   EXPECT_FALSE(box->windowIcon().isNull());
   EXPECT_EQ(boxes.build("x", "校对")->windowTitle(), QString::fromUtf8("校对"));
   QCoreApplication::removeTranslator(&translator);
+}
+
+// The faces a text is drawn in, with the weights they have.
+std::vector<std::pair<QString, int>> facesOf(const QString& text, const QFont& font) {
+  QTextLayout layout(text, font);
+  layout.beginLayout();
+  layout.createLine();
+  layout.endLayout();
+  std::vector<std::pair<QString, int>> faces;
+  for (const QGlyphRun& run : layout.glyphRuns()) {
+    const std::pair<QString, int> face{run.rawFont().familyName(), run.rawFont().weight()};
+    if (std::ranges::find(faces, face) == faces.end())
+      faces.push_back(face);
+  }
+  return faces;
+}
+
+QLabel* promptLabel(QMessageBox& box) {
+  for (QLabel* label : box.findChildren<QLabel*>()) {
+    if (label->text() == box.text())
+      return label;
+  }
+  return nullptr;
+}
+
+TEST(QtMessageBox, ChineseAndDigitsInOneFaceAndWeight) {
+  const qt::Resources resources;
+  const qt::QtMessageBox boxes(layout::formSpec(), resources);
+  const auto box = boxes.build("网络时间：2026-12-18 12:34:56现在已经校准！", "澜岫提示");
+  box->show();
+  QLabel* label = promptLabel(*box);
+  ASSERT_NE(label, nullptr);
+  const auto faces = facesOf(label->text(), label->font());
+  ASSERT_EQ(faces.size(), 1u) << "faces: " << faces.size() << ", the first "
+                              << faces.front().first.toStdString();
+  EXPECT_EQ(faces.front().first, QString::fromLatin1("AR PL UMing CN"));
+}
+
+TEST(QtMessageBox, TheCommandToTypeStaysOnOneLine) {
+  const qt::Resources resources;
+  const qt::QtMessageBox boxes(layout::formSpec(), resources);
+  const auto box = boxes.build(texts::clockRefusal(ErrorKind::Busy), std::nullopt);
+  box->show();
+  QCoreApplication::processEvents();
+  QLabel* label = promptLabel(*box);
+  ASSERT_NE(label, nullptr);
+  // The label's text laid out at the label's width as the label wraps it.
+  const QString text = label->text();
+  const qsizetype start = text.indexOf(QLatin1String("timedatectl set-ntp false"));
+  ASSERT_GE(start, 0);
+  const qsizetype end = start + qsizetype(std::strlen("timedatectl set-ntp false")) - 1;
+  int lineOfStart = -1;
+  int lineOfEnd = -2;
+  int lineNumber = 0;
+  for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+    const qsizetype offset = text.indexOf(paragraph);
+    QTextLayout layout(paragraph, label->font());
+    QTextOption option;
+    option.setWrapMode(label->wordWrap() ? QTextOption::WordWrap : QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(label->contentsRect().width());
+      const qsizetype from = offset + line.textStart();
+      const qsizetype to = from + line.textLength();
+      if (start >= from && start < to)
+        lineOfStart = lineNumber;
+      if (end >= from && end < to)
+        lineOfEnd = lineNumber;
+      ++lineNumber;
+    }
+    layout.endLayout();
+  }
+  EXPECT_EQ(lineOfStart, lineOfEnd) << "the command is broken across lines";
+}
+
+TEST(QtMessageBox, OpensOverTheWindow) {
+  const qt::Resources resources;
+  qt::QtElements elements(layout::formSpec());
+  qt::FormWidget widget(layout::formSpec(), resources, elements);
+  // Away from the middle of the offscreen platform's 800 x 600 screen.
+  widget.move(150, 120);
+  widget.show();
+  const qt::QtMessageBox boxes(layout::formSpec(), resources, &widget);
+  const auto box = boxes.build("网络校时失败，请稍后再尝试！", std::nullopt);
+  EXPECT_EQ(box->parentWidget(), &widget);
+  box->show();
+  QCoreApplication::processEvents();
+  const QPoint middle = box->frameGeometry().center();
+  EXPECT_LE(std::abs(middle.x() - widget.frameGeometry().center().x()), 2);
+  EXPECT_LE(std::abs(middle.y() - widget.frameGeometry().center().y()), 2);
+  EXPECT_TRUE(box->isWindow());
+  EXPECT_EQ(box->textFormat(), Qt::PlainText) << "a prompt is never read as markup";
+}
+
+TEST(TrayMenu, TheTwoEntriesDoWhatTheySay) {
+  qt::TrayMenu menu("显示窗口", "退出");
+  std::vector<std::string> done;
+  menu.onShow([&] { done.push_back("show"); });
+  menu.onQuit([&] { done.push_back("quit"); });
+  const QList<QAction*> actions = menu.menu()->actions();
+  ASSERT_EQ(actions.size(), 2);
+  EXPECT_EQ(actions[0]->text(), QString::fromUtf8("显示窗口"));
+  EXPECT_EQ(actions[1]->text(), QString::fromUtf8("退出"));
+  actions[0]->trigger();
+  actions[1]->trigger();
+  EXPECT_EQ(done, (std::vector<std::string>{"show", "quit"}));
+}
+
+// The offscreen platform has no tray at all: an icon put up there has lost its host.
+TEST(TrayHostWatch, ReportsOnceWhenTheHostIsGoneWhileTheIconIsUp) {
+  fake::CallLog log;
+  fake::FakeTray inner(log);
+  qt::TrayHostWatch tray(inner);
+  int reports = 0;
+  tray.onHostGone([&] { ++reports; });
+  TrayRecordBytes record{};
+  // No icon, nothing to watch.
+  QThread::msleep(300);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(reports, 0);
+  ASSERT_TRUE(tray.notify(TrayMessage::Add, record));
+  EXPECT_TRUE(inner.iconShown);
+  ASSERT_TRUE(processEventsUntil([&] { return reports > 0; }));
+  QThread::msleep(600);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(reports, 1) << "one report for one loss";
+}
+
+TEST(TrayHostWatch, AnIconTakenDownIsNoLongerWatched) {
+  fake::CallLog log;
+  fake::FakeTray inner(log);
+  qt::TrayHostWatch tray(inner);
+  int reports = 0;
+  tray.onHostGone([&] { ++reports; });
+  TrayRecordBytes record{};
+  ASSERT_TRUE(tray.notify(TrayMessage::Add, record));
+  ASSERT_TRUE(tray.notify(TrayMessage::Delete, record));
+  EXPECT_FALSE(inner.iconShown);
+  QThread::msleep(600);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(reports, 0);
 }
 
 // The tray's activations as the mouse messages the restore handler reads.

@@ -20,6 +20,7 @@
 #include "platform/win32/process.h"
 #include "platform/win32/resources.h"
 #include "platform/win32/windows_headers.h"
+#include "window/label_layout.h"
 #include "window/layout.h"
 
 #include <gdiplus.h>
@@ -412,6 +413,27 @@ TEST_F(GdiCanvasTest, TextIsMeasuredAndDrawnInsideItsClip) {
   EXPECT_GT(countNot(Magenta, clip), 10) << "ink inside the clip";
   EXPECT_EQ(countNot(Magenta, {0, 0, Width, 20}), 0);
   EXPECT_EQ(countNot(Magenta, {20 + 2 * one, 0, Width - 20 - 2 * one, Height}), 0);
+}
+
+// Windows draws its labels through the core's layout too: a display line padded
+// with carriage returns shows its date and ends at the box, in a few measures.
+TEST_F(GdiCanvasTest, PaddedDisplayLineEndsAtTheBox) {
+  GdiCanvas canvas(m_dc, *m_resources, m_fonts);
+  const layout::Element& label = layout::get(ElementId::DisplayLine);
+  const FontSpec& font = layout::fontOf(label);
+  const PixelRect box = label.box.pixels();
+  int calls = 0;
+  const auto lines =
+      layoutLabel("北京时间：2026-12-18" + std::string(65000, '\r') + " 12:34:56", box.width,
+                  box.height, canvas.lineHeight(font), [&](std::string_view text) {
+                    ++calls;
+                    return canvas.measureText(font, text);
+                  });
+  std::vector<std::string> texts;
+  for (const auto& line : lines)
+    texts.push_back(line.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"北京时间：2026-12-18", "", ""}));
+  EXPECT_LE(calls, 16);
 }
 
 // The window: made from the form, its messages handed to the core's events.

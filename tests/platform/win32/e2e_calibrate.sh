@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Calibrating under Wine with the test build, whose clock writes the instant to a file: the date
-# comes from the fresh fetch, the time of day from the display clock, and a confirmation shows.
+# Calibrating under Wine with the test build, whose clock writes the instant to a file: a fresh
+# fetch that contradicts the display clock corrects it first, so date and time come from the
+# fetch, and a confirmation shows.
 #   e2e_calibrate.sh PROGRAM WINE_RUN TIME_SERVICE BASE
 set -euo pipefail
 Program=$1 WineRun=$2 TimeService=$3 Base=$4
@@ -12,8 +13,7 @@ started_ms=$(now_ms)
 start_program
 find_window
 
-# The service moves on to another day (a time near the display clock's, so the
-# written instant lies on the fetched day); the display clock keeps its own time.
+# The service steps to another day and time; the display clock follows it at the click.
 stop_service
 start_service 2026-12-19 09:05:30
 
@@ -28,8 +28,8 @@ elapsed=$((($(now_ms) - started_ms) / 1000 + 1))
 
 while read -r day time; do
   [[ $day == 2026-12-19 ]] || fail "the date written is $day, not the fetched one"
-  [[ $time =~ ^09:05:([0-9]{2})$ ]] || fail "the time written is $time, not the display clock's"
+  [[ $time =~ ^09:05:([0-9]{2})$ ]] || fail "the time written is $time, not the fetched one"
   second=$((10#${BASH_REMATCH[1]}))
-  ((second >= 7 && second <= 7 + elapsed)) || fail "the time written is $time, $elapsed s after 09:05:07"
+  ((second >= 30 && second <= 30 + elapsed)) || fail "the time written is $time, $elapsed s after 09:05:30"
 done <"$clock_record"
 echo "PASS"

@@ -19,13 +19,14 @@ service_port=$port
 
 # A private X server. In a network namespace of its own a server cannot see the sockets of
 # the others, so -displayfd could hand two tests the same display number; the lock files in
-# /tmp are shared, so a number is ours once the lock there names our server.
+# /tmp are shared, so a number is ours once the lock there names our server. The screen is
+# 1280x1024 unless $xvfb_screen says otherwise.
 start_xvfb() {
   local tries n pid i
   for ((tries = 0; tries < 50; tries++)); do
     n=$((400 + RANDOM % 400))
     [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+    Xvfb ":$n" -screen 0 "${xvfb_screen:-1280x1024x24}" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
     pid=$!
     export DISPLAY=":$n"
     # Up within 20 s, or gone at once when another server took the number first.

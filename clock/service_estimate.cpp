@@ -1,0 +1,64 @@
+// The display clock's estimate of the service's time.
+#include "clock/service_estimate.h"
+
+#include <algorithm>
+
+namespace xiaoshi {
+
+namespace {
+
+using std::chrono::nanoseconds;
+using std::chrono::seconds;
+
+// Ten years either way: beyond that an answer is a new anchor outright, and
+// the span's arithmetic stays well inside 64-bit nanoseconds.
+constexpr std::int64_t FarSeconds = 10LL * 366 * 86400;
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
+  const std::int64_t q = a / b;
+  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+} // namespace
+
+void ServiceEstimate::anchor(nanoseconds sent, nanoseconds answered) {
+  // An answer received before it was asked for would be a fault of the clock;
+  // the span is then the one instant of the answer.
+  m_earliest = std::min(sent, answered) - seconds(1);
+  m_latest = answered;
+  m_narrowedAt = answered;
+}
+
+ServiceEstimate::Fit ServiceEstimate::take(const Sample& sample) {
+  if (sample.second > FarSeconds || sample.second < -FarSeconds) {
+    anchor(sample.sent, sample.answered);
+    return Fit::Anchored;
+  }
+  // Where the anchor second began by this answer alone.
+  const nanoseconds shift = seconds(sample.second);
+  const nanoseconds earliest = std::min(sample.sent, sample.answered) - seconds(1) - shift;
+  const nanoseconds latest = sample.answered - shift;
+  // The old span, widened by what the boot clock may have drifted since.
+  const nanoseconds since = std::max(nanoseconds::zero(), sample.answered - m_narrowedAt);
+  const nanoseconds slack = since / 1000000 * DriftPartsPerMillion;
+  const nanoseconds oldEarliest = m_earliest - slack;
+  const nanoseconds oldLatest = m_latest + slack;
+  if (latest < oldEarliest || earliest > oldLatest) {
+    anchor(sample.sent, sample.answered);
+    return Fit::Anchored;
+  }
+  m_earliest = std::max(earliest, oldEarliest);
+  m_latest = std::min(latest, oldLatest);
+  m_narrowedAt = sample.answered;
+  return Fit::Agreed;
+}
+
+std::int64_t ServiceEstimate::secondsSinceAnchor(nanoseconds now) const {
+  return floorDiv((now - start()).count(), nanoseconds(seconds(1)).count());
+}
+
+nanoseconds ServiceEstimate::intoSecond(nanoseconds now) const {
+  return now - start() - seconds(secondsSinceAnchor(now));
+}
+
+} // namespace xiaoshi

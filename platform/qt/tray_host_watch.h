@@ -1,0 +1,43 @@
+// Brings a hidden window back when the tray that holds its icon goes away.
+#pragma once
+
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+#include "platform/tray.h"
+
+class QDBusServiceWatcher;
+
+namespace xiaoshi::qt {
+
+// Stands between the core and the tray: while an icon it put up is shown, it watches the
+// tray's host, the StatusNotifier watcher on the session bus or the XEmbed tray's
+// selection owner, and reports once when that host is gone.
+class TrayHostWatch final : public Tray {
+public:
+  explicit TrayHostWatch(Tray& tray);
+  ~TrayHostWatch() override;
+  TrayHostWatch(const TrayHostWatch&) = delete;
+  TrayHostWatch& operator=(const TrayHostWatch&) = delete;
+
+  bool available() const override;
+  Status notify(TrayMessage message, TrayRecordBytes& record) override;
+
+  // Called on the user-interface thread, with the watch already ended.
+  void onHostGone(std::function<void()> handler) { m_onGone = std::move(handler); }
+
+private:
+  void arm();
+  void disarm();
+  void gone();
+
+  Tray& m_tray;
+  std::function<void()> m_onGone;
+  std::unique_ptr<QDBusServiceWatcher> m_watcher;
+  // The XEmbed tray has no signal of its own: Qt tracks its owner, which is asked.
+  QTimer m_poll;
+};
+
+} // namespace xiaoshi::qt

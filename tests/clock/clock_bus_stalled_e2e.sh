@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# End to end: a calibration while the system bus daemon stands still (SIGSTOP) for longer than
+# the program waits to connect. The window answers throughout, the box says the clock service
+# is unavailable and nothing changed, and once the daemon goes on no SetTime is sent after all.
+#
+#   clock_bus_stalled_e2e.sh PROGRAM TIME_SERVICE_BASE TIME_SERVICE_TOOL
+#
+# The system bus is a dbus-daemon of the test's own with the mock timedated on it: the
+# machine's clock is never reached.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../lib/e2e_session.sh
+source "$here/../lib/e2e_session.sh"
+enter_service_test "$@"
+
+# shellcheck source=../handling/e2e_lib.sh
+source "$here/../handling/e2e_lib.sh"
+
+stop_service() { "$service" stop --dir "$work/service" >/dev/null 2>&1 || true; }
+
+# The private system bus, before anything could reach the machine's own.
+start_mock_clock
+# shellcheck source=clock_service_lib.sh
+source "$here/clock_service_lib.sh"
+trap 'resume_bus; stop_service; cleanup' EXIT
+pick_zone
+start_program_on_true_time
+
+kill -STOP "$bus_pid"
+clicked_ms=$(now_ms)
+click_window 292 48
+# Pings all the while the program waits to connect (25 s) and its box is up.
+window_answers "$window" 32 >"$work/pings" 2>&1 &
+pinger=$!
+started+=("$pinger")
+wait_for 45 find_box_once "$Caption" || fail "no box while the bus stood still"
+box_ms=$(($(now_ms) - clicked_ms))
+box_says "$UnavailableText"
+close_box
+wait "$pinger" || fail "the window did not answer while the bus stood still: $(cat "$work/pings")"
+unset 'started[-1]'
+resume_bus
+# The connection the program gave up completes now; its call must never go out.
+sleep 3
+mapfile -t calls < <(set_time_calls)
+[ "${#calls[@]}" -eq 0 ] || fail "SetTime went out after the program gave up: ${calls[*]}"
+kill -0 "$program_pid" 2>/dev/null || fail "the program ended"
+
+echo "measured: bus stood still: $(cat "$work/pings"); box after $box_ms ms"
+echo "PASS: the window answered while the bus stood still, the box said unavailable, and" \
+  "nothing was sent once the bus went on"

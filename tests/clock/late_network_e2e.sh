@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# End to end: the program starts before its time service is up (as at log-in, before the
+# network), shows the failure note, and comes alive by itself at its next try once the service
+# answers: tries are 5 s, then 15 s, then 35 s after start-up.
+#
+#   late_network_e2e.sh PROGRAM TIME_SERVICE_BASE TIME_SERVICE_TOOL
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../lib/e2e_session.sh
+source "$here/../lib/e2e_session.sh"
+enter_service_test "$@"
+# shellcheck source=../handling/e2e_lib.sh
+source "$here/../handling/e2e_lib.sh"
+
+stop_service() { "$service" stop --dir "$work/service" >/dev/null 2>&1 || true; }
+trap 'stop_service; cleanup' EXIT
+
+start_xvfb
+setup_session
+started_at=$(now_ms)
+start_program
+find_window
+
+# The display line's box.
+shoot_line() { import -window "$window" -crop 201x41+32+32 +repage "$1" 2>/dev/null; }
+differ() { [[ $(compare -metric AE "$1" "$2" null: 2>&1) != 0 ]]; }
+
+# The port stays closed for the first 12 s: the tries at 5 s and before fail.
+sleep_until_ms() { local left=$(($1 - ($(now_ms) - started_at))); ((left <= 0)) || sleep "$((left / 1000)).$(printf %03d $((left % 1000)))"; }
+sleep_until_ms 11000
+shoot_line "$work/note.png" || fail "no picture of the display line"
+sleep_until_ms 12000
+"$service" start --port "$port" --dir "$work/service" --date 2026-12-18 --time 12:34:56 \
+  >/dev/null || fail "the time service did not start"
+
+# By the try at 15 s the line runs: it leaves the note and ticks.
+running() {
+  shoot_line "$work/a.png" && differ "$work/a.png" "$work/note.png" && sleep 1.2 &&
+    shoot_line "$work/b.png" && differ "$work/a.png" "$work/b.png"
+}
+wait_for 20 running || fail "the clock did not come alive after the service came up"
+alive_ms=$(($(now_ms) - started_at))
+((alive_ms < 35000)) || fail "the clock came alive only after ${alive_ms} ms, past the try at 15 s"
+echo "the clock came alive ${alive_ms} ms after start-up; the service came up at 12000 ms"
+# And it answered all along.
+window_answers "$window" 2
