@@ -91,7 +91,11 @@ int main(int argc, char** argv) {
   FormTime formTime(services);
   EventRouter router(FormHandlers::of(formTime), elements, messageBox);
   widget.setEvents(&router);
-  elements.onTick([&router](ElementId timer) { router.tick(timer); });
+  elements.onTick([&router, &watchedTray](ElementId timer) {
+    router.tick(timer);
+    if (timer == ElementId::ClockTimer)
+      watchedTray.check();
+  });
   tray.onReport([&router](unsigned message) { router.trayReport(message); });
   // A second start, the tray's menu and a tray that goes away bring the window back.
   linux_app::DesktopWays desktopWays(router, widget, tray, watchedTray, process, instance);

@@ -11,17 +11,14 @@ namespace xiaoshi::qt {
 namespace {
 
 const QString StatusNotifierWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
-// Often enough that the window is back before the user looks for it.
-constexpr int PollMs = 250;
 
 } // namespace
 
-TrayHostWatch::TrayHostWatch(Tray& tray) : m_tray(tray) {
-  m_poll.setInterval(PollMs);
-  QObject::connect(&m_poll, &QTimer::timeout, [this] {
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-      gone();
-  });
+TrayHostWatch::TrayHostWatch(Tray& tray) : m_tray(tray) {}
+
+void TrayHostWatch::check() {
+  if (m_asking && !QSystemTrayIcon::isSystemTrayAvailable())
+    gone();
 }
 
 TrayHostWatch::~TrayHostWatch() = default;
@@ -51,11 +48,11 @@ void TrayHostWatch::arm() {
                      [this] { gone(); });
     return;
   }
-  m_poll.start();
+  m_asking = true;
 }
 
 void TrayHostWatch::disarm() {
-  m_poll.stop();
+  m_asking = false;
   m_watcher.reset();
 }
 

@@ -1,8 +1,6 @@
 // Brings a hidden window back when the tray that holds its icon goes away.
 #pragma once
 
-#include <QTimer>
-
 #include <functional>
 #include <memory>
 
@@ -27,6 +25,9 @@ public:
 
   // Called on the user-interface thread, with the watch already ended.
   void onHostGone(std::function<void()> handler) { m_onGone = std::move(handler); }
+  // Asks after the XEmbed tray, which has no signal of its own; called on the clock's
+  // tick, so a hidden window wakes no more often than the clock does.
+  void check();
 
 private:
   void arm();
@@ -36,8 +37,8 @@ private:
   Tray& m_tray;
   std::function<void()> m_onGone;
   std::unique_ptr<QDBusServiceWatcher> m_watcher;
-  // The XEmbed tray has no signal of its own: Qt tracks its owner, which is asked.
-  QTimer m_poll;
+  // While an XEmbed tray holds the icon: Qt tracks its owner, which check() asks.
+  bool m_asking = false;
 };
 
 } // namespace xiaoshi::qt

@@ -885,14 +885,14 @@ TEST(TrayHostWatch, ReportsOnceWhenTheHostIsGoneWhileTheIconIsUp) {
   int reports = 0;
   tray.onHostGone([&] { ++reports; });
   TrayRecordBytes record{};
-  // No icon, nothing to watch.
-  QThread::msleep(300);
-  QCoreApplication::processEvents();
+  // No icon, nothing to watch: the clock's ticks ask nothing.
+  tray.check();
   EXPECT_EQ(reports, 0);
   ASSERT_TRUE(tray.notify(TrayMessage::Add, record));
   EXPECT_TRUE(inner.iconShown);
-  ASSERT_TRUE(processEventsUntil([&] { return reports > 0; }));
-  QThread::msleep(600);
+  tray.check();
+  EXPECT_EQ(reports, 1);
+  tray.check();
   QCoreApplication::processEvents();
   EXPECT_EQ(reports, 1) << "one report for one loss";
 }
@@ -907,8 +907,7 @@ TEST(TrayHostWatch, AnIconTakenDownIsNoLongerWatched) {
   ASSERT_TRUE(tray.notify(TrayMessage::Add, record));
   ASSERT_TRUE(tray.notify(TrayMessage::Delete, record));
   EXPECT_FALSE(inner.iconShown);
-  QThread::msleep(600);
-  QCoreApplication::processEvents();
+  tray.check();
   EXPECT_EQ(reports, 0);
 }
 
