@@ -59,12 +59,7 @@ std::optional<std::int64_t> FormTime::secondsFromAnchor(const DateTime& fetched)
   const std::int64_t secondOfDay = fetched.hour * 3600 + fetched.minute * 60 + fetched.second;
   const std::int64_t withinDay = secondOfDay - *m_anchorSecondOfDay;
   if (m_anchorDay) {
-    using namespace std::chrono;
-    const std::int64_t day =
-        sys_days(year_month_day{year(fetched.year), month(static_cast<unsigned>(fetched.month)),
-                                std::chrono::day(static_cast<unsigned>(fetched.day))})
-            .time_since_epoch()
-            .count();
+    const std::int64_t day = dayOf(fetched).time_since_epoch().count();
     return (day - *m_anchorDay) * 86400 + withinDay;
   }
   // No date to go by: the day that puts the fetch nearest the clock's own count.

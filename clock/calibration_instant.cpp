@@ -19,9 +19,7 @@ std::optional<int> wholeBelow(const std::string& text, int limit) {
 
 std::chrono::sys_seconds instantOf(const DateTime& when) {
   using namespace std::chrono;
-  const year_month_day date{year(when.year), month(static_cast<unsigned>(when.month)),
-                            day(static_cast<unsigned>(when.day))};
-  return sys_days(date) + hours(when.hour) + minutes(when.minute) + seconds(when.second);
+  return dayOf(when) + hours(when.hour) + minutes(when.minute) + seconds(when.second);
 }
 
 DateTime dateTimeOf(std::chrono::sys_seconds instant) {
@@ -55,6 +53,12 @@ std::optional<DateTime> nearestInstant(const DateTime& fetched, const TimeOfDay&
 }
 
 } // namespace
+
+std::chrono::sys_days dayOf(const DateTime& when) {
+  using namespace std::chrono;
+  return sys_days(year_month_day{year(when.year), month(static_cast<unsigned>(when.month)),
+                                 day(static_cast<unsigned>(when.day))});
+}
 
 std::optional<TimeOfDay> timeOfDay(const ClockFields& fields) {
   const auto hour = wholeBelow(fields.hour, 24);

@@ -1,6 +1,7 @@
 // The instant a calibration writes into the system clock, from the fetched date and the display.
 #pragma once
 
+#include <chrono>
 #include <optional>
 
 #include "clock/clock_fields.h"
@@ -13,6 +14,9 @@ struct TimeOfDay {
   int minute = 0;
   int second = 0;
 };
+
+// The calendar day of a date value.
+std::chrono::sys_days dayOf(const DateTime& when);
 
 // The fields as a time of day; none when they make none: a second of 61
 // counts on in the display but is no time to set a clock to.

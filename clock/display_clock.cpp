@@ -18,11 +18,6 @@ using namespace std::chrono_literals;
 constexpr std::chrono::nanoseconds FirstRetryWait = 5s;
 constexpr std::chrono::nanoseconds LongestRetryWait = 5min;
 
-std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
-  const std::int64_t q = a / b;
-  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
-}
-
 } // namespace
 
 Status FormTime::Form_Load() {
@@ -93,17 +88,16 @@ void FormTime::rollDate() {
   // Only a clock whose fields make a time of day passes midnight.
   if (!m_anchorSecondOfDay)
     return;
-  const std::int64_t days = floorDiv(*m_anchorSecondOfDay + m_secondsCounted, 86400);
+  const std::int64_t days = std::chrono::floor<std::chrono::days>(
+                                std::chrono::seconds(*m_anchorSecondOfDay + m_secondsCounted))
+                                .count();
   if (days == m_daysCounted)
     return;
   // A date the program cannot read stays as served.
   if (const auto served = readDate(NetDate)) {
     using namespace std::chrono;
     const auto& [date, form] = *served;
-    const sys_days moved =
-        sys_days(year_month_day{year(date.year), month(static_cast<unsigned>(date.month)),
-                                day(static_cast<unsigned>(date.day))}) +
-        std::chrono::days(days - m_daysCounted);
+    const sys_days moved = dayOf(date) + std::chrono::days(days - m_daysCounted);
     const year_month_day next(moved);
     if (next.year() >= year(1) && next.year() <= year(9999))
       NetDate = writeDate(form, DateTime{int(next.year()), static_cast<int>(unsigned(next.month())),
@@ -154,12 +148,7 @@ void FormTime::placeAnchor() {
   if (const auto time = timeOfDay(m_fields))
     m_anchorSecondOfDay = time->hour * 3600 + time->minute * 60 + time->second;
   if (const auto served = readDate(NetDate)) {
-    using namespace std::chrono;
-    const DateTime& date = served->first;
-    m_anchorDay = sys_days(year_month_day{year(date.year), month(static_cast<unsigned>(date.month)),
-                                          day(static_cast<unsigned>(date.day))})
-                      .time_since_epoch()
-                      .count();
+    m_anchorDay = dayOf(served->first).time_since_epoch().count();
   }
 }
 

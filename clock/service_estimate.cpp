@@ -14,11 +14,6 @@ using std::chrono::seconds;
 // the span's arithmetic stays well inside 64-bit nanoseconds.
 constexpr std::int64_t FarSeconds = 10LL * 366 * 86400;
 
-std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
-  const std::int64_t q = a / b;
-  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
-}
-
 } // namespace
 
 void ServiceEstimate::anchor(nanoseconds sent, nanoseconds answered) {
@@ -54,7 +49,7 @@ ServiceEstimate::Fit ServiceEstimate::take(const Sample& sample) {
 }
 
 std::int64_t ServiceEstimate::secondsSinceAnchor(nanoseconds now) const {
-  return floorDiv((now - start()).count(), nanoseconds(seconds(1)).count());
+  return std::chrono::floor<seconds>(now - start()).count();
 }
 
 nanoseconds ServiceEstimate::intoSecond(nanoseconds now) const {
