@@ -12,7 +12,7 @@
 #include "net/time_service.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/linux/iconv_codec.h"
-#include "window/form_time.h"
+#include "form/form_time.h"
 #include "xiaoshi/settings.h"
 
 using namespace xiaoshi;

@@ -7,7 +7,7 @@
 #include "clock/clock_fields.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/fake/fake_platform.h"
-#include "window/form_time.h"
+#include "form/form_time.h"
 #include "xiaoshi/settings.h"
 
 using namespace xiaoshi;

@@ -1,6 +1,7 @@
 // A date value: a calendar date and a time of day, local, with no time zone.
 #pragma once
 
+#include <chrono>
 #include <compare>
 
 namespace xiaoshi {
@@ -16,5 +17,21 @@ struct DateTime {
 
   friend auto operator<=>(const DateTime&, const DateTime&) = default;
 };
+
+// Whether the value names a day of the calendar (a 29 February only in a leap
+// year) and a time of day with every field in range. A clock checks this before
+// it writes; the years it can hold are its own to check.
+constexpr bool isCalendarDateTime(const DateTime& when) {
+  using namespace std::chrono;
+  // The fields' ranges first: a chrono value made from one outside its range is unspecified.
+  if (when.year < int(year::min()) || when.year > int(year::max()) || when.month < 1 ||
+      when.month > 12 || when.day < 1 || when.day > 31 || when.hour < 0 || when.hour > 23 ||
+      when.minute < 0 || when.minute > 59 || when.second < 0 || when.second > 59 ||
+      when.microsecond < 0 || when.microsecond > 999999)
+    return false;
+  return year_month_day{year(when.year), month(static_cast<unsigned>(when.month)),
+                        day(static_cast<unsigned>(when.day))}
+      .ok();
+}
 
 } // namespace xiaoshi

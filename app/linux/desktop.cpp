@@ -7,7 +7,7 @@
 #include "platform/qt/process.h"
 #include "platform/qt/tray.h"
 #include "platform/qt/tray_host_watch.h"
-#include "window/event_router.h"
+#include "form/event_router.h"
 #include "window/user_texts.h"
 
 namespace xiaoshi::linux_app {

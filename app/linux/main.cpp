@@ -24,8 +24,8 @@
 #include "platform/qt/window.h"
 #include "platform/qt_network/http_factory.h"
 #include "platform/services.h"
-#include "window/event_router.h"
-#include "window/form_time.h"
+#include "form/event_router.h"
+#include "form/form_time.h"
 #include "window/layout.h"
 
 int main(int argc, char** argv) {

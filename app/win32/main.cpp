@@ -20,8 +20,8 @@
 #include "platform/win32/resources.h"
 #include "platform/win32/tray.h"
 #include "platform/win32/xmlhttp.h"
-#include "window/event_router.h"
-#include "window/form_time.h"
+#include "form/event_router.h"
+#include "form/form_time.h"
 #include "window/layout.h"
 #ifdef XIAOSHI_RECORDING_CLOCK
 #include "platform/win32/recording_clock.h"

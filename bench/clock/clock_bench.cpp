@@ -12,7 +12,7 @@
 #include "clock/service_estimate.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/qt/elements.h"
-#include "window/form_time.h"
+#include "form/form_time.h"
 #include "window/layout.h"
 #include "xiaoshi/settings.h"
 

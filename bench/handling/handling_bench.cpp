@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/linux/iconv_codec.h"
-#include "window/form_time.h"
+#include "form/form_time.h"
 #include "window/tray_record.h"
 
 namespace xiaoshi {

@@ -13,7 +13,7 @@
 #include "platform/qt/elements.h"
 #include "platform/qt/form_widget.h"
 #include "platform/qt/resources.h"
-#include "window/event_router.h"
+#include "form/event_router.h"
 #include "window/hit_test.h"
 #include "window/label_layout.h"
 #include "window/layout.h"

@@ -26,13 +26,12 @@ namespace {
 // The wall clock's fields counted as if they were UTC.
 std::optional<std::int64_t> wallSeconds(const DateTime& when) {
   using namespace std::chrono;
-  const year_month_day date{year(when.year), month(static_cast<unsigned>(when.month)),
-                            day(static_cast<unsigned>(when.day))};
-  if (!date.ok() || when.hour < 0 || when.hour > 23 || when.minute < 0 || when.minute > 59 ||
-      when.second < 0 || when.second > 59 || when.microsecond < 0 || when.microsecond > 999999)
+  if (!isCalendarDateTime(when))
     return std::nullopt;
   const sys_seconds instant =
-      sys_days(date) + hours(when.hour) + minutes(when.minute) + seconds(when.second);
+      sys_days(year_month_day{year(when.year), month(static_cast<unsigned>(when.month)),
+                                day(static_cast<unsigned>(when.day))}) +
+      hours(when.hour) + minutes(when.minute) + seconds(when.second);
   return instant.time_since_epoch().count();
 }
 

@@ -21,14 +21,7 @@ Status refusal(DWORD code) {
 bool toSystemTime(const DateTime& when, SYSTEMTIME& out) {
   // SYSTEMTIME counts years from 1601 to 30827. The calendar is checked here:
   // not every SystemTimeToFileTime refuses a 29 February of a common year.
-  using namespace std::chrono;
-  if (when.year < 1601 || when.year > 30827 || when.month < 1 || when.month > 12 || when.day < 1 ||
-      when.day > 31 || when.hour < 0 || when.hour > 23 || when.minute < 0 || when.minute > 59 ||
-      when.second < 0 || when.second > 59 || when.microsecond < 0 || when.microsecond > 999999)
-    return false;
-  const year_month_day date{year(when.year), month(static_cast<unsigned>(when.month)),
-                            day(static_cast<unsigned>(when.day))};
-  if (!date.ok())
+  if (when.year < 1601 || when.year > 30827 || !isCalendarDateTime(when))
     return false;
   SYSTEMTIME candidate{};
   candidate.wYear = static_cast<WORD>(when.year);

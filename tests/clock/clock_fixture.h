@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "platform/fake/fake_platform.h"
-#include "window/form_time.h"
+#include "form/form_time.h"
 #include "xiaoshi/settings.h"
 
 namespace xiaoshi {

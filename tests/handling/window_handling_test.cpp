@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/fake/fake_platform.h"
-#include "window/event_router.h"
-#include "window/form_time.h"
+#include "form/event_router.h"
+#include "form/form_time.h"
 #include "window/user_texts.h"
 #include "xiaoshi/settings.h"
 

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/fake/fake_platform.h"
-#include "window/form_time.h"
+#include "form/form_time.h"
 #include "xiaoshi/settings.h"
 
 namespace xiaoshi {

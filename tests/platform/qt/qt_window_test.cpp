@@ -44,7 +44,7 @@
 #include "platform/qt/tray_host_watch.h"
 #include "platform/qt/tray_menu.h"
 #include "platform/qt/window.h"
-#include "window/event_router.h"
+#include "form/event_router.h"
 #include "window/layout.h"
 #include "window/user_texts.h"
 

@@ -26,14 +26,14 @@ public:
   // The handlers. Each returns the error that ended it, if any; the runtime
   // decides what becomes of an error that no handler trapped.
 
-  // Display clock (clock/display_clock.cpp).
+  // Display clock (form/display_clock.cpp).
   Status Form_Load();
   Status Timer1_Timer();
 
-  // Calibration (clock/calibrate.cpp).
+  // Calibration (form/calibrate.cpp).
   Status Image3_Click();
 
-  // Window handling (window/window_handling.cpp). Positions are twips.
+  // Window handling (form/window_handling.cpp). Positions are twips.
   Status Picture1_MouseDown(int button, int shift, float x, float y);
   Status Picture1_MouseUp(int button, int shift, float x, float y);
   Status TimerXY_Timer();
@@ -72,7 +72,7 @@ private:
   // Start-up that got no usable time tries again by itself, further apart each time.
   Status retryStartUp();
 
-  // The calibration's steps (clock/calibrate.cpp).
+  // The calibration's steps (form/calibrate.cpp).
   struct Fetched {
     std::string text;
     DateTime date;

@@ -1,7 +1,7 @@
 // FormTime as the layout creates it, and its handlers bound for the router.
-#include "window/form_time.h"
+#include "form/form_time.h"
 
-#include "window/event_router.h"
+#include "form/event_router.h"
 #include "window/layout.h"
 
 namespace xiaoshi {

@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "window/form_time.h"
+#include "form/form_time.h"
 #include "window/user_texts.h"
 #include "xiaoshi/settings.h"
 

@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <string_view>
 
-#include "clock/calibration_instant.h"
+#include "clock/calendar.h"
 #include "clock/regional_text.h"
 #include "net/time_service.h"
-#include "window/form_time.h"
+#include "form/form_time.h"
 #include "window/user_texts.h"
 
 namespace xiaoshi {

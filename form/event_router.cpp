@@ -1,5 +1,5 @@
 // Mouse routing: presses, releases and moves to the element that takes them.
-#include "window/event_router.h"
+#include "form/event_router.h"
 
 #include <optional>
 #include <utility>

@@ -5,7 +5,7 @@
 #include "clock/calibration_instant.h"
 #include "clock/regional_text.h"
 #include "net/time_service.h"
-#include "window/form_time.h"
+#include "form/form_time.h"
 #include "window/user_texts.h"
 #include "xiaoshi/settings.h"
 

@@ -1,0 +1,37 @@
+// Days and times of day.
+#include "clock/calendar.h"
+
+#include <cmath>
+#include <string>
+
+#include "clock/regional_text.h"
+
+namespace xiaoshi {
+
+namespace {
+
+std::optional<int> wholeBelow(const std::string& text, int limit) {
+  auto value = textToNumber(text);
+  if (!value || *value < 0 || *value >= limit || std::floor(*value) != *value)
+    return std::nullopt;
+  return static_cast<int>(*value);
+}
+
+} // namespace
+
+std::chrono::sys_days dayOf(const DateTime& when) {
+  using namespace std::chrono;
+  return sys_days(year_month_day{year(when.year), month(static_cast<unsigned>(when.month)),
+                                 day(static_cast<unsigned>(when.day))});
+}
+
+std::optional<TimeOfDay> timeOfDay(const ClockFields& fields) {
+  const auto hour = wholeBelow(fields.hour, 24);
+  const auto minute = wholeBelow(fields.minute, 60);
+  const auto second = wholeBelow(fields.second, 60);
+  if (!hour || !minute || !second)
+    return std::nullopt;
+  return TimeOfDay{*hour, *minute, *second};
+}
+
+} // namespace xiaoshi

@@ -1,0 +1,25 @@
+// Days and times of day, shared by the display clock's tick and the calibration.
+#pragma once
+
+#include <chrono>
+#include <optional>
+
+#include "clock/clock_fields.h"
+#include "platform/date_time.h"
+
+namespace xiaoshi {
+
+struct TimeOfDay {
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+
+// The calendar day of a date value.
+std::chrono::sys_days dayOf(const DateTime& when);
+
+// The fields as a time of day; none when they make none: a second of 61
+// counts on in the display but is no time to set a clock to.
+std::optional<TimeOfDay> timeOfDay(const ClockFields& fields);
+
+} // namespace xiaoshi
