@@ -61,8 +61,10 @@ std::optional<double> countedOn(double value, std::int64_t count) {
 // One field counted on by one: its value plus one, then a leading "0" when
 // the new value is below 10, each value read anew from the text.
 Status countOn(std::string& field) {
-  field = numberToText(XIAOSHI_TRY(textToNumber(field)) + 1);
-  if (XIAOSHI_TRY(textToNumber(field)) < 10)
+  const double value = XIAOSHI_TRY(textToNumber(field));
+  field = numberToText(value + 1);
+  const double counted = XIAOSHI_TRY(textToNumber(field));
+  if (counted < 10)
     field = "0" + field;
   return {};
 }
@@ -71,16 +73,19 @@ Status countOn(std::string& field) {
 
 Status stepClockFields(ClockFields& fields) {
   XIAOSHI_TRY(countOn(fields.second));
-  if (XIAOSHI_TRY(textToNumber(fields.second)) == 60) {
+  const double second = XIAOSHI_TRY(textToNumber(fields.second));
+  if (second == 60) {
     fields.second = "00";
     XIAOSHI_TRY(countOn(fields.minute));
   }
   // On every step, not only after a carry.
-  if (XIAOSHI_TRY(textToNumber(fields.minute)) == 60) {
+  const double minute = XIAOSHI_TRY(textToNumber(fields.minute));
+  if (minute == 60) {
     fields.minute = "00";
     XIAOSHI_TRY(countOn(fields.hour));
   }
-  if (XIAOSHI_TRY(textToNumber(fields.hour)) == 24)
+  const double hour = XIAOSHI_TRY(textToNumber(fields.hour));
+  if (hour == 24)
     fields.hour = "00";
   return {};
 }

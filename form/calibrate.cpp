@@ -4,8 +4,8 @@
 
 #include "clock/calibration_instant.h"
 #include "clock/regional_text.h"
-#include "net/time_service.h"
 #include "form/form_time.h"
+#include "net/time_service.h"
 #include "window/user_texts.h"
 #include "xiaoshi/settings.h"
 
@@ -124,7 +124,7 @@ Status FormTime::Image3_Click() {
     const auto counted = countElapsedSeconds();
     if (!counted)
       return calibrationFailed();
-    if (*counted)
+    if (*counted > 0)
       XIAOSHI_TRY(showDisplayLine());
   }
   // The fields must make a time of day before anything is written.

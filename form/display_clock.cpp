@@ -4,8 +4,8 @@
 
 #include "clock/calendar.h"
 #include "clock/regional_text.h"
-#include "net/time_service.h"
 #include "form/form_time.h"
+#include "net/time_service.h"
 #include "window/user_texts.h"
 
 namespace xiaoshi {
@@ -65,12 +65,12 @@ Status FormTime::retryStartUp() {
   return showNote(texts::NoTimeNote);
 }
 
-Result<bool> FormTime::countElapsedSeconds() {
+Result<std::int64_t> FormTime::countElapsedSeconds() {
   const std::int64_t due =
       std::max<std::int64_t>(0, m_estimate.secondsSinceAnchor(m_services.elapsed.now()));
   const std::int64_t owed = due - m_secondsCounted;
   if (owed <= 0)
-    return false;
+    return 0;
   const Status stepped = owed == 1 ? stepClockFields(m_fields) : advanceClockFields(m_fields, owed);
   if (!stepped) {
     // A field that no longer reads as a number would fail every second from
@@ -81,7 +81,7 @@ Result<bool> FormTime::countElapsedSeconds() {
   }
   m_secondsCounted = due;
   rollDate();
-  return true;
+  return owed;
 }
 
 void FormTime::rollDate() {

@@ -59,9 +59,9 @@ private:
   bool seedClock(std::string_view timeText, const RequestTimes& answer);
   // Where the anchor second sits in the calendar, once NetDate is set for it.
   void placeAnchor();
-  // Brings the fields up to the seconds elapsed since the anchor; true when it
-  // counted any. The tick and the calibration both count through it.
-  Result<bool> countElapsedSeconds();
+  // Brings the fields up to the seconds elapsed since the anchor and gives how
+  // many it counted. The tick and the calibration both count through it.
+  Result<std::int64_t> countElapsedSeconds();
   // Moves NetDate on by the days the counted seconds passed midnight.
   void rollDate();
   Status showDisplayLine();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "form/form_time.h"
+#include "platform/tray.h"
 #include "window/user_texts.h"
 #include "xiaoshi/settings.h"
 
@@ -16,7 +17,6 @@ constexpr std::uint32_t TraySize = 88;
 constexpr std::uint32_t TrayIconId = 1;
 constexpr std::uint32_t TrayFlags = 7;             // message + icon + tip
 constexpr std::uint32_t TrayCallbackMessage = 512; // mouse move
-constexpr std::int32_t LeftButtonDoubleClick = 515;
 
 Error overflow() {
   return texts::withPrompt(makeError(ErrorKind::Overflow, "overflow"),
@@ -46,16 +46,15 @@ Result<std::int32_t> edgeTwips(std::int32_t pixels, std::int16_t grab) {
   return static_cast<std::int32_t>(difference);
 }
 
-// Hands the record to the tray and whether the platform took it. The platform
-// may write the record back; should it leave bytes that do not decode, the
-// copy keeps what it held.
-Result<bool> notifyTray(Tray& tray, const TextCodec& codec, TrayMessage message,
-                        NotifyIconData& data) {
-  TrayRecordBytes record = XIAOSHI_TRY(toAnsiRecord(data, codec));
-  const bool done = tray.notify(message, record).ok();
+// Hands the record to the tray and gives what the platform answered. The
+// platform may write the record back; should it leave bytes that do not
+// decode, the copy keeps what it held.
+Status notifyTray(Tray& tray, const TextCodec& codec, TrayMessage message, NotifyIconData& data,
+                  TrayRecordBytes record) {
+  const Status answered = tray.notify(message, record);
   if (auto refreshed = fromAnsiRecord(record, codec); refreshed.ok())
     data = std::move(refreshed).value();
-  return done;
+  return answered;
 }
 
 } // namespace
@@ -100,10 +99,10 @@ Status FormTime::Image1_Click() {
 
   // Hiding without an icon would leave a window nobody can reach, so where no
   // icon can be put up the window goes to the taskbar instead, which restores it.
-  const bool iconAdded =
-      m_services.tray.available() &&
-      XIAOSHI_TRY(notifyTray(m_services.tray, m_services.codec, TrayMessage::Add, TrayData));
-  if (!iconAdded)
+  if (!m_services.tray.available())
+    return m_services.window.setState(WindowState::Minimized);
+  const TrayRecordBytes record = XIAOSHI_TRY(toAnsiRecord(TrayData, m_services.codec));
+  if (!notifyTray(m_services.tray, m_services.codec, TrayMessage::Add, TrayData, record))
     return m_services.window.setState(WindowState::Minimized);
   return m_services.window.hide();
 }
@@ -111,13 +110,14 @@ Status FormTime::Image1_Click() {
 Status FormTime::Form_MouseMove(int /*button*/, int /*shift*/, float x, float /*y*/) {
   const auto message =
       XIAOSHI_TRY(roundToInteger<std::int32_t>(x / static_cast<float>(TwipsPerPixel)));
-  if (message != LeftButtonDoubleClick)
+  if (message != static_cast<std::int32_t>(tray_report::LeftDoubleClick))
     return {};
 
   XIAOSHI_TRY(m_services.window.setState(WindowState::Normal));
   XIAOSHI_TRY(m_services.window.show());
-  // The removal's result is not examined: on a shown window there is no icon.
-  XIAOSHI_TRY(notifyTray(m_services.tray, m_services.codec, TrayMessage::Delete, TrayData));
+  const TrayRecordBytes record = XIAOSHI_TRY(toAnsiRecord(TrayData, m_services.codec));
+  // The removal's answer is not examined: on a shown window there is no icon.
+  (void)notifyTray(m_services.tray, m_services.codec, TrayMessage::Delete, TrayData, record);
   return {};
 }
 

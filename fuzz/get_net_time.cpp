@@ -8,11 +8,11 @@
 #include <string_view>
 
 #include "clock/regional_text.h"
+#include "form/form_time.h"
 #include "fuzz/fuzz_input.h"
 #include "net/time_service.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/linux/iconv_codec.h"
-#include "form/form_time.h"
 #include "xiaoshi/settings.h"
 
 using namespace xiaoshi;

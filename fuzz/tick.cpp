@@ -5,9 +5,9 @@
 #include <string>
 
 #include "clock/clock_fields.h"
+#include "form/form_time.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/fake/fake_platform.h"
-#include "form/form_time.h"
 #include "xiaoshi/settings.h"
 
 using namespace xiaoshi;

@@ -9,6 +9,18 @@
 
 namespace xiaoshi {
 
+// What the icon reports of the mouse: the Windows mouse message numbers, which
+// every host sends and the core reads. A double-click brings the window back.
+namespace tray_report {
+inline constexpr unsigned LeftDown = 513;
+inline constexpr unsigned LeftUp = 514;
+inline constexpr unsigned LeftDoubleClick = 515;
+inline constexpr unsigned RightDown = 516;
+inline constexpr unsigned RightUp = 517;
+inline constexpr unsigned MiddleDown = 519;
+inline constexpr unsigned MiddleUp = 520;
+} // namespace tray_report
+
 enum class TrayMessage : std::uint32_t { Add = 0, Delete = 2 };
 
 using TrayRecordBytes = std::array<std::uint8_t, 88>;

@@ -4,23 +4,16 @@
 #include <QWidget>
 
 #include "app/linux/single_instance.h"
+#include "form/event_router.h"
 #include "platform/qt/process.h"
 #include "platform/qt/tray.h"
 #include "platform/qt/tray_host_watch.h"
-#include "form/event_router.h"
 #include "window/user_texts.h"
 
 namespace xiaoshi::linux_app {
 
-namespace {
-
-// The mouse message of a left double-click on the icon, which the core restores on.
-constexpr unsigned TrayDoubleClick = 515;
-
-} // namespace
-
 void bringToFront(EventRouter& router, QWidget& window) {
-  router.trayReport(TrayDoubleClick);
+  router.trayReport(tray_report::LeftDoubleClick);
   window.raise();
   window.activateWindow();
 }
@@ -35,7 +28,7 @@ DesktopWays::DesktopWays(EventRouter& router, QWidget& window, qt::QtTray& tray,
   m_menu.onQuit([&process] { process.endProcess(); });
   tray.setContextMenu(m_menu.menu());
   // The window comes back where it was hidden, and the icon is taken down.
-  watchedTray.onHostGone([&router] { router.trayReport(TrayDoubleClick); });
+  watchedTray.onHostGone([&router] { router.trayReport(tray_report::LeftDoubleClick); });
 }
 
 } // namespace xiaoshi::linux_app

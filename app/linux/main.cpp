@@ -8,6 +8,8 @@
 #include "app/linux/messages.h"
 #include "app/linux/session_bus.h"
 #include "app/linux/single_instance.h"
+#include "form/event_router.h"
+#include "form/form_time.h"
 #include "platform/linux/boottime_clock.h"
 #include "platform/linux/iconv_codec.h"
 #include "platform/linux/timedated_clock.h"
@@ -24,8 +26,6 @@
 #include "platform/qt/window.h"
 #include "platform/qt_network/http_factory.h"
 #include "platform/services.h"
-#include "form/event_router.h"
-#include "form/form_time.h"
 #include "window/layout.h"
 
 int main(int argc, char** argv) {

@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "app/win32/single_instance.h"
+#include "form/event_router.h"
+#include "form/form_time.h"
 #include "platform/services.h"
 #include "platform/win32/cp936_codec.h"
 #include "platform/win32/elements.h"
@@ -20,8 +22,6 @@
 #include "platform/win32/resources.h"
 #include "platform/win32/tray.h"
 #include "platform/win32/xmlhttp.h"
-#include "form/event_router.h"
-#include "form/form_time.h"
 #include "window/layout.h"
 #ifdef XIAOSHI_RECORDING_CLOCK
 #include "platform/win32/recording_clock.h"

@@ -30,7 +30,7 @@ std::optional<std::int64_t> wallSeconds(const DateTime& when) {
     return std::nullopt;
   const sys_seconds instant =
       sys_days(year_month_day{year(when.year), month(static_cast<unsigned>(when.month)),
-                                day(static_cast<unsigned>(when.day))}) +
+                              day(static_cast<unsigned>(when.day))}) +
       hours(when.hour) + minutes(when.minute) + seconds(when.second);
   return instant.time_since_epoch().count();
 }

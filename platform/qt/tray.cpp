@@ -57,19 +57,18 @@ void QtTray::hideIcon() {
 
 std::vector<unsigned> QtTray::messagesFor(QSystemTrayIcon::ActivationReason reason,
                                           bool statusNotifier) {
-  // The Windows mouse messages: 513/514 left down/up, 515 left double-click,
-  // 516/517 right down/up, 519/520 middle down/up.
+  using namespace tray_report;
   switch (reason) {
   case QSystemTrayIcon::DoubleClick:
-    return {515};
+    return {LeftDoubleClick};
   case QSystemTrayIcon::Trigger:
     if (statusNotifier)
-      return {515};
-    return {513, 514};
+      return {LeftDoubleClick};
+    return {LeftDown, LeftUp};
   case QSystemTrayIcon::Context:
-    return {516, 517};
+    return {RightDown, RightUp};
   case QSystemTrayIcon::MiddleClick:
-    return {519, 520};
+    return {MiddleDown, MiddleUp};
   default:
     return {};
   }

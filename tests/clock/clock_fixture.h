@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/fake/fake_platform.h"
 #include "form/form_time.h"
+#include "platform/fake/fake_platform.h"
 #include "xiaoshi/settings.h"
 
 namespace xiaoshi {

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/fake/fake_platform.h"
 #include "form/event_router.h"
 #include "form/form_time.h"
+#include "platform/fake/fake_platform.h"
 #include "window/user_texts.h"
 #include "xiaoshi/settings.h"
 

@@ -14,11 +14,11 @@
 #include <utility>
 #include <vector>
 
+#include "form/event_router.h"
+#include "form/form_time.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/qt/canvas.h"
 #include "platform/qt/resources.h"
-#include "form/event_router.h"
-#include "form/form_time.h"
 #include "window/hit_test.h"
 #include "window/label_layout.h"
 #include "window/layout.h"

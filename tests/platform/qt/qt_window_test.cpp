@@ -31,6 +31,7 @@
 #include <string_view>
 #include <vector>
 
+#include "form/event_router.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/linux/iconv_codec.h"
 #include "platform/qt/canvas.h"
@@ -44,7 +45,6 @@
 #include "platform/qt/tray_host_watch.h"
 #include "platform/qt/tray_menu.h"
 #include "platform/qt/window.h"
-#include "form/event_router.h"
 #include "window/layout.h"
 #include "window/user_texts.h"
 
