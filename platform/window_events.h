@@ -60,7 +60,8 @@ public:
   // happened over it.
   virtual void trayReport(unsigned message) = 0;
 
-  // Paints the whole window, each label with the caption it shows now.
+  // Paints the part of the window the canvas is for, each label with the
+  // caption it shows now.
   virtual void paint(Canvas& canvas, const CaptionOf& captionOf) const = 0;
   // The cursor to show over a point.
   virtual CursorKind cursor(PixelPoint point) const = 0;

@@ -1,4 +1,4 @@
-// The paint sequence of the whole window over the layout table.
+// The paint sequence of the window over the layout table.
 #pragma once
 
 #include <string_view>
@@ -11,7 +11,8 @@ namespace xiaoshi {
 
 // Paints the window: its picture, its windowless elements bottom first, then
 // the title strip with its border, picture and windowless elements bottom
-// first. Hidden text fields and timers are never drawn.
+// first. Hidden text fields and timers are never drawn, nor what lies wholly
+// outside the canvas's area.
 void paintWindow(Canvas& canvas, const CaptionOf& captionOf);
 
 // Paints one windowless element within the given clip (its container's inner area).
