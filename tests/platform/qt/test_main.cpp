@@ -1,4 +1,4 @@
-// Runs the window's and the Qt backend's tests inside a QApplication on Qt's offscreen platform.
+// Runs the Qt backend's tests inside a QApplication on Qt's offscreen platform.
 #include <QApplication>
 
 #include <gtest/gtest.h>

@@ -1,0 +1,150 @@
+// The Qt canvas's font metrics: the Song cells the layout was drawn for, and the core's label
+// breaking with the real faces' advances.
+#include <QImage>
+#include <QPainter>
+#include <QPalette>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/element_id.h"
+#include "platform/qt/canvas.h"
+#include "platform/qt/resources.h"
+#include "tests/window/window_fixture.h"
+#include "window/label_layout.h"
+#include "window/layout.h"
+
+namespace xiaoshi {
+namespace {
+
+using test::texts;
+
+// The real canvas on an offscreen image, for Qt's font metrics.
+class RealCanvas {
+public:
+  RealCanvas() : m_image(325, 73, QImage::Format_RGB32), m_painter(&m_image) {}
+  Canvas& canvas() { return m_canvas; }
+
+private:
+  qt::Resources m_resources;
+  QImage m_image;
+  QPainter m_painter;
+  QPalette m_palette;
+  qt::PainterCanvas m_canvas{m_painter, m_resources, m_palette};
+};
+
+std::vector<int> tops(const std::vector<LabelLine>& lines) {
+  std::vector<int> result;
+  for (const auto& line : lines)
+    result.push_back(line.y);
+  return result;
+}
+
+// The Song faces' cells at the layout's sizes: what the label boxes were drawn for.
+TEST(FontMetrics, SubstitutedFacesKeepTheSongCells) {
+  RealCanvas real;
+  Canvas& canvas = real.canvas();
+  struct Case {
+    ElementId element;
+    int fullWidth;
+    int halfWidth;
+  };
+  for (const Case& c : {Case{ElementId::DisplayLine, 16, 8}, Case{ElementId::TitleText, 14, 7}}) {
+    SCOPED_TRACE(roleName(c.element));
+    const FontSpec& font = layout::fontOf(layout::get(c.element));
+    EXPECT_EQ(canvas.measureText(font, "北"), c.fullWidth);
+    EXPECT_EQ(canvas.measureText(font, "："), c.fullWidth);
+    EXPECT_EQ(canvas.measureText(font, "2"), c.halfWidth);
+    EXPECT_EQ(canvas.measureText(font, " "), c.halfWidth);
+    EXPECT_EQ(canvas.lineHeight(font), c.fullWidth);
+  }
+  // The link's default font still fits "推荐" into its box.
+  const layout::Element& link = layout::get(ElementId::HomePageLink);
+  EXPECT_LE(canvas.measureText(layout::fontOf(link), "推荐"), link.box.pixels().width);
+  EXPECT_LE(canvas.lineHeight(layout::fontOf(link)), link.box.pixels().height);
+}
+
+struct RealLabelCase {
+  const char* name;
+  ElementId element;
+  const char* caption;
+  std::vector<std::string> lines;
+  std::vector<int> tops;
+};
+
+class RealLabelLayout : public testing::TestWithParam<RealLabelCase> {};
+
+TEST_P(RealLabelLayout, BreaksInsideTheBox) {
+  const RealLabelCase& c = GetParam();
+  RealCanvas real;
+  Canvas& canvas = real.canvas();
+  const layout::Element& label = layout::get(c.element);
+  const FontSpec& font = layout::fontOf(label);
+  const PixelRect box = label.box.pixels();
+  const auto lines = layoutLabel(c.caption, box.width, box.height, canvas.lineHeight(font),
+                                 [&](std::string_view t) { return canvas.measureText(font, t); });
+  EXPECT_EQ(texts(lines), c.lines);
+  EXPECT_EQ(tops(lines), c.tops);
+  for (const auto& line : lines)
+    EXPECT_LE(canvas.measureText(font, line.text), box.width) << line.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Captions, RealLabelLayout,
+    testing::Values(
+        // 232 px on one line; the blank is the last break that fits.
+        RealLabelCase{"DisplayLineBreaksAtTheBlank",
+                      ElementId::DisplayLine,
+                      "北京时间：2026-12-18 12:34:56",
+                      {"北京时间：2026-12-18", "12:34:56"},
+                      {0, 16}},
+        // 98 px in 89: six characters fit, the seventh wraps onto a line the box mostly cuts.
+        RealLabelCase{"TitleWrapsItsSeventhCharacter",
+                      ElementId::TitleText,
+                      "澜岫时间校对器",
+                      {"澜岫时间校对", "器"},
+                      {0, 14}},
+        // A third line starts at row 32 of 41, so only its top 9 px show; a fourth is never drawn.
+        RealLabelCase{
+            "ThirdLineIsCutFourthIsGone",
+            ElementId::DisplayLine,
+            "北京时间：2026-12-18 AAAAAAAAAAAAAAAAAAAA BBBBBBBBBBBBBBBBBBBB CCCCCCCCCCCCCCCCCCCC",
+            {"北京时间：2026-12-18", "AAAAAAAAAAAAAAAAAAAA", "BBBBBBBBBBBBBBBBBBBB"},
+            {0, 16, 32}},
+        RealLabelCase{"ChineseRunBreaksBetweenAnyTwoCharacters",
+                      ElementId::DisplayLine,
+                      "北京时间：网络时间获取失败",
+                      {"北京时间：网络时间获取失", "败"},
+                      {0, 16}},
+        RealLabelCase{"ShortCaptionStaysOnOneLine", ElementId::HomePageLink, "推荐", {"推荐"}, {0}},
+        RealLabelCase{"CrLfEndsTheLine",
+                      ElementId::DisplayLine,
+                      "北京时间：2026-12-18\r\n12:34:56",
+                      {"北京时间：2026-12-18", "12:34:56"},
+                      {0, 16}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// A date answer padded with 65,000 carriage returns, through Qt's own metrics:
+// the date shows, the returns are empty lines, and the layout ends at the box.
+TEST(RealLabelLayoutCost, PaddedDateStopsAtTheBox) {
+  RealCanvas real;
+  Canvas& canvas = real.canvas();
+  const layout::Element& label = layout::get(ElementId::DisplayLine);
+  const FontSpec& font = layout::fontOf(label);
+  const PixelRect box = label.box.pixels();
+  int calls = 0;
+  const auto lines =
+      layoutLabel("北京时间：2026-12-18" + std::string(65000, '\r') + " 12:34:56", box.width,
+                  box.height, canvas.lineHeight(font), [&](std::string_view t) {
+                    ++calls;
+                    return canvas.measureText(font, t);
+                  });
+  EXPECT_EQ(texts(lines), (std::vector<std::string>{"北京时间：2026-12-18", "", ""}));
+  EXPECT_LE(calls, 16);
+}
+
+} // namespace
+} // namespace xiaoshi
