@@ -5,9 +5,9 @@
 #include <string>
 
 #include "clock/clock_fields.h"
+#include "form/form_time.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/fake/fake_platform.h"
-#include "form/form_time.h"
 #include "xiaoshi/settings.h"
 
 using namespace xiaoshi;
@@ -93,7 +93,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       expectedOk = stepMany(expected, wholeSeconds(sinceSeed) - counted);
     counted = wholeSeconds(sinceSeed);
   }
-  fuzz::check(platform.http.liveRequests == 0, "no request object outlives a call");
   if (!seeded || !expectedOk)
     return 0;
   fuzz::check(form.clockRunning(), "a clock whose steps all succeed keeps running");

@@ -8,6 +8,8 @@
 #include "app/linux/messages.h"
 #include "app/linux/session_bus.h"
 #include "app/linux/single_instance.h"
+#include "form/event_router.h"
+#include "form/form_time.h"
 #include "platform/linux/boottime_clock.h"
 #include "platform/linux/iconv_codec.h"
 #include "platform/linux/timedated_clock.h"
@@ -22,10 +24,8 @@
 #include "platform/qt/tray.h"
 #include "platform/qt/tray_host_watch.h"
 #include "platform/qt/window.h"
-#include "platform/qt_network/http_factory.h"
+#include "platform/qt_network/qt_http.h"
 #include "platform/services.h"
-#include "form/event_router.h"
-#include "form/form_time.h"
 #include "window/layout.h"
 
 int main(int argc, char** argv) {
@@ -70,9 +70,9 @@ int main(int argc, char** argv) {
   const qt::Resources resources;
   QApplication::setWindowIcon(resources.clockIcon());
 
-  qt_network::QtHttpFactory http;
-  IconvCodec codec;
   BoottimeClock elapsed;
+  qt_network::QtHttp http(elapsed);
+  IconvCodec codec;
   TimedatedClock systemClock;
 
   const FormSpec& form = layout::formSpec();

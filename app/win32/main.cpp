@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "app/win32/single_instance.h"
+#include "form/event_router.h"
+#include "form/form_time.h"
 #include "platform/services.h"
 #include "platform/win32/cp936_codec.h"
 #include "platform/win32/elements.h"
@@ -20,8 +22,6 @@
 #include "platform/win32/resources.h"
 #include "platform/win32/tray.h"
 #include "platform/win32/xmlhttp.h"
-#include "form/event_router.h"
-#include "form/form_time.h"
 #include "window/layout.h"
 #ifdef XIAOSHI_RECORDING_CLOCK
 #include "platform/win32/recording_clock.h"
@@ -61,9 +61,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
                                  : "无法读取程序的图片资源");
   }
 
-  win32::XmlHttpFactory http;
-  win32::Cp936Codec codec;
   win32::TickCountClock elapsed;
+  win32::XmlHttp http(elapsed);
+  win32::Cp936Codec codec;
 #ifdef XIAOSHI_RECORDING_CLOCK
   win32::RecordingClock systemClock;
 #else

@@ -2,8 +2,8 @@
 // and of converting the tray record at a hide and a restore.
 #include <benchmark/benchmark.h>
 
-#include "platform/linux/iconv_codec.h"
 #include "form/form_time.h"
+#include "platform/linux/iconv_codec.h"
 #include "window/tray_record.h"
 
 namespace xiaoshi {
@@ -40,10 +40,8 @@ struct QuietMessageBox final : MessageBox {
 struct QuietClock final : SystemClock {
   Status setLocalDateTime(const DateTime&) override { return {}; }
 };
-struct QuietHttp final : HttpFactory {
-  Result<std::unique_ptr<HttpRequest>> create() override {
-    return makeError(ErrorKind::Unavailable);
-  }
+struct QuietHttp final : Http {
+  Result<HttpAnswer> get(std::string_view) override { return makeError(ErrorKind::Unavailable); }
 };
 struct QuietElapsed final : ElapsedClock {
   std::chrono::nanoseconds now() const override { return {}; }
