@@ -13,8 +13,7 @@ namespace xiaoshi {
 
 std::optional<FormTime::Fetched> FormTime::fetchForCalibration() {
   RequestTimes answer;
-  std::string text =
-      GetNetTime(NetTimeBoth, m_services.http, m_services.codec, m_services.elapsed, answer);
+  std::string text = GetNetTime(NetTimeBoth, m_services.http, m_services.codec, &answer);
   // Nothing is written unless the fetched text is a calendar date; a time
   // alone or an error page ends here.
   const auto date = textToDate(text);

@@ -28,8 +28,7 @@ Status FormTime::Form_Load() {
   XIAOSHI_TRY(elements.setCaption(ElementId::DisplayLine, std::string(texts::LinePrefix) + both));
   NetDate = GetNetTime(NetTimeDate, m_services.http, m_services.codec);
   RequestTimes answer;
-  const std::string timeText =
-      GetNetTime(NetTimeTime, m_services.http, m_services.codec, m_services.elapsed, answer);
+  const std::string timeText = GetNetTime(NetTimeTime, m_services.http, m_services.codec, &answer);
   if (!seedClock(timeText, answer)) {
     XIAOSHI_TRY(showNote(texts::NoTimeNote));
     m_retryWait = FirstRetryWait;

@@ -1,11 +1,12 @@
 // GetNetTime, start-up and calibration on arbitrary date and time bodies,
-// decoded with the real GBK codec. Nothing crashes, no request object
-// outlives a call, blanks never survive at the ends, and the system clock is
-// only ever written with a real instant taken from a fetch that reads as a date.
+// decoded with the real GBK codec. Nothing crashes, the date is asked before
+// the time, blanks never survive at the ends, and the system clock is only ever
+// written with a real instant taken from a fetch that reads as a date.
 #include <chrono>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "clock/regional_text.h"
 #include "form/form_time.h"
@@ -41,12 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform.http.answer(base + "/time/time.asp", bytesOf(parts[1]));
   IconvCodec codec;
 
-  for (const int mode : {NetTimeBoth, NetTimeDate, NetTimeTime}) {
-    const std::string text = GetNetTime(mode, platform.http, codec);
-    fuzz::check(platform.http.liveRequests == 0, "no request object outlives a call");
-    fuzz::check(text.empty() || (text.front() != ' ' && text.back() != ' '),
-                "no blank is left at either end");
-  }
   // A body that is not GBK past its byte-order mark fails the whole call, never a part of it.
   const auto decoded = [&codec](std::string_view body) {
     if (body.starts_with("\xEF\xBB\xBF"))
@@ -56,6 +51,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   const auto date = decoded(parts[0]);
   const auto time = decoded(parts[1]);
+
+  for (const int mode : {NetTimeBoth, NetTimeDate, NetTimeTime}) {
+    platform.log.clear();
+    const std::string text = GetNetTime(mode, platform.http, codec);
+    fuzz::check(text.empty() || (text.front() != ' ' && text.back() != ' '),
+                "no blank is left at either end");
+    std::vector<std::string> expected;
+    if (mode & NetTimeDate)
+      expected.push_back("http.get " + base + "/time/date.asp");
+    if ((mode & NetTimeTime) && (!(mode & NetTimeDate) || date))
+      expected.push_back("http.get " + base + "/time/time.asp");
+    fuzz::check(platform.log.callsOf("http.get") == expected,
+                "the date is asked first, and the time only after a date that decodes");
+  }
   const std::string both = GetNetTime(NetTimeBoth, platform.http, codec);
   if (!date || !time)
     fuzz::check(both.empty(), "a body that does not decode fails the call");
@@ -74,7 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform.elapsed.advance(std::chrono::hours(25));
   (void)form.Timer1_Timer();
   (void)form.Image3_Click();
-  fuzz::check(platform.http.liveRequests == 0, "no request object outlives a click");
 
   if (!platform.systemClock.written.empty())
     fuzz::check(textToDate(both).ok(), "the clock is written only from a fetch that is a date");

@@ -93,7 +93,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       expectedOk = stepMany(expected, wholeSeconds(sinceSeed) - counted);
     counted = wholeSeconds(sinceSeed);
   }
-  fuzz::check(platform.http.liveRequests == 0, "no request object outlives a call");
   if (!seeded || !expectedOk)
     return 0;
   fuzz::check(form.clockRunning(), "a clock whose steps all succeed keeps running");

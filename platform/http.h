@@ -1,8 +1,8 @@
-// The HTTP request component: Open, send, ResponseBody.
+// The one HTTP call the program makes: a GET that gives back the whole answer.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
-#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -10,24 +10,29 @@
 
 namespace xiaoshi {
 
-class HttpRequest {
-public:
-  virtual ~HttpRequest() = default;
-
-  // Prepares a request. Only synchronous requests (async == false) are offered.
-  virtual Status open(std::string_view method, std::string_view url, bool async) = 0;
-  // Sends it with no body and no header of our own; returns once the answer
-  // has arrived completely, or fails. The host keeps its window answering
-  // meanwhile: events, ticks and paints are delivered during the wait.
-  virtual Status send() = 0;
-  // Every byte of the last answer's body.
-  virtual Result<std::vector<std::uint8_t>> responseBody() const = 0;
+// When a request went out and when its answer was in, on the program's elapsed
+// clock: whatever the server did for it happened somewhere in between.
+struct RequestTimes {
+  std::chrono::nanoseconds sent{};
+  std::chrono::nanoseconds answered{};
 };
 
-class HttpFactory {
+struct HttpAnswer {
+  // Every byte of the body.
+  std::vector<std::uint8_t> body;
+  RequestTimes times;
+};
+
+// A backend is given the program's ElapsedClock when it is made, and reads it
+// just before the request goes out and just after the answer is back.
+class Http {
 public:
-  virtual ~HttpFactory() = default;
-  virtual Result<std::unique_ptr<HttpRequest>> create() = 0;
+  virtual ~Http() = default;
+
+  // A GET with no body and no header of our own; returns once the answer has
+  // arrived completely, or fails. The host keeps its window answering
+  // meanwhile: events, ticks and paints are delivered during the wait.
+  virtual Result<HttpAnswer> get(std::string_view url) = 0;
 };
 
 } // namespace xiaoshi

@@ -19,7 +19,7 @@ struct Services {
   Window& window;
   MessageBox& messageBox;
   SystemClock& systemClock;
-  HttpFactory& http;
+  Http& http;
   TextCodec& codec;
   ElapsedClock& elapsed;
   Tray& tray;

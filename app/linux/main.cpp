@@ -24,7 +24,7 @@
 #include "platform/qt/tray.h"
 #include "platform/qt/tray_host_watch.h"
 #include "platform/qt/window.h"
-#include "platform/qt_network/http_factory.h"
+#include "platform/qt_network/qt_http.h"
 #include "platform/services.h"
 #include "window/layout.h"
 
@@ -70,9 +70,9 @@ int main(int argc, char** argv) {
   const qt::Resources resources;
   QApplication::setWindowIcon(resources.clockIcon());
 
-  qt_network::QtHttpFactory http;
-  IconvCodec codec;
   BoottimeClock elapsed;
+  qt_network::QtHttp http(elapsed);
+  IconvCodec codec;
   TimedatedClock systemClock;
 
   const FormSpec& form = layout::formSpec();

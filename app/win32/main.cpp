@@ -61,9 +61,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
                                  : "无法读取程序的图片资源");
   }
 
-  win32::XmlHttpFactory http;
-  win32::Cp936Codec codec;
   win32::TickCountClock elapsed;
+  win32::XmlHttp http(elapsed);
+  win32::Cp936Codec codec;
 #ifdef XIAOSHI_RECORDING_CLOCK
   win32::RecordingClock systemClock;
 #else

@@ -40,10 +40,8 @@ struct QuietMessageBox final : MessageBox {
 struct QuietClock final : SystemClock {
   Status setLocalDateTime(const DateTime&) override { return {}; }
 };
-struct QuietHttp final : HttpFactory {
-  Result<std::unique_ptr<HttpRequest>> create() override {
-    return makeError(ErrorKind::Unavailable);
-  }
+struct QuietHttp final : Http {
+  Result<HttpAnswer> get(std::string_view) override { return makeError(ErrorKind::Unavailable); }
 };
 struct QuietElapsed final : ElapsedClock {
   std::chrono::nanoseconds now() const override { return {}; }

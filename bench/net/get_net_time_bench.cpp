@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "net/time_service.h"
+#include "platform/linux/boottime_clock.h"
 #include "platform/linux/iconv_codec.h"
-#include "platform/qt_network/http_factory.h"
+#include "platform/qt_network/qt_http.h"
 #include "tests/net/loopback_server.h"
 
 namespace {
@@ -33,7 +34,8 @@ LoopbackServer& service() {
 
 void BM_GetNetTimeBoth(benchmark::State& state) {
   const std::string base = service().base();
-  xiaoshi::qt_network::QtHttpFactory http;
+  const xiaoshi::BoottimeClock clock;
+  xiaoshi::qt_network::QtHttp http(clock);
   xiaoshi::IconvCodec codec;
   for (auto _ : state) {
     std::string text = xiaoshi::GetNetTime(3, http, codec, base);

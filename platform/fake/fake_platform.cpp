@@ -146,52 +146,15 @@ const FakeAnswer* FakeHttp::answerFor(std::string_view url) const {
   return it == m_answers.end() ? nullptr : &it->second;
 }
 
-namespace {
-
-class FakeRequest final : public HttpRequest {
-public:
-  explicit FakeRequest(FakeHttp& http) : m_http(http) { ++m_http.liveRequests; }
-  ~FakeRequest() override {
-    --m_http.liveRequests;
-    (void)m_http.log().record("http.release");
-  }
-
-  Status open(std::string_view method, std::string_view url, bool async) override {
-    XIAOSHI_TRY(m_http.log().record("http.open", line(method, url) + (async ? " async" : "")));
-    m_url = url;
-    m_answer.reset();
-    return {};
-  }
-
-  Status send() override {
-    XIAOSHI_TRY(m_http.log().record("http.send", m_url));
-    if (m_http.whileSending)
-      m_http.whileSending(m_url);
-    const FakeAnswer* answer = m_http.answerFor(m_url);
-    if (!answer)
-      return makeError(ErrorKind::Failed, "cannot reach " + m_url);
-    m_answer = answer->body;
-    return {};
-  }
-
-  Result<std::vector<std::uint8_t>> responseBody() const override {
-    XIAOSHI_TRY(m_http.log().record("http.responseBody", m_url));
-    if (!m_answer)
-      return makeError(ErrorKind::Failed, "no answer");
-    return *m_answer;
-  }
-
-private:
-  FakeHttp& m_http;
-  std::string m_url;
-  std::optional<std::vector<std::uint8_t>> m_answer;
-};
-
-} // namespace
-
-Result<std::unique_ptr<HttpRequest>> FakeHttp::create() {
-  XIAOSHI_TRY(m_log.record("http.create"));
-  return std::unique_ptr<HttpRequest>(std::make_unique<FakeRequest>(*this));
+Result<HttpAnswer> FakeHttp::get(std::string_view url) {
+  XIAOSHI_TRY(m_log.record("http.get", url));
+  const std::chrono::nanoseconds sent = m_clock.now();
+  if (whileSending)
+    whileSending(url);
+  const FakeAnswer* answer = answerFor(url);
+  if (!answer)
+    return makeError(ErrorKind::Failed, "cannot reach " + std::string(url));
+  return HttpAnswer{answer->body, {sent, m_clock.now()}};
 }
 
 Result<std::string> FakeCodec::ansiToText(std::span<const std::uint8_t> bytes) const {

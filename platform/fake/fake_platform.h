@@ -111,25 +111,24 @@ struct FakeAnswer {
   static FakeAnswer text(std::string_view body);
 };
 
-class FakeHttp final : public HttpFactory {
+// Each get is logged as "http.get <address>" and can be made to fail there.
+class FakeHttp final : public Http {
 public:
-  explicit FakeHttp(CallLog& log) : m_log(log) {}
-  Result<std::unique_ptr<HttpRequest>> create() override;
+  FakeHttp(CallLog& log, const ElapsedClock& clock) : m_log(log), m_clock(clock) {}
+  Result<HttpAnswer> get(std::string_view url) override;
 
-  // The answer for an address; an address with no answer fails at send.
+  // The answer for an address; an address with no answer fails.
   void answer(std::string url, FakeAnswer answer) { m_answers[std::move(url)] = std::move(answer); }
   void forget(std::string_view url);
   const FakeAnswer* answerFor(std::string_view url) const;
-  CallLog& log() { return m_log; }
 
-  // How many request objects are alive now.
-  int liveRequests = 0;
   // Runs while a request is out, before its answer is looked up: time may pass
   // there, or the answers change.
   std::function<void(std::string_view url)> whileSending;
 
 private:
   CallLog& m_log;
+  const ElapsedClock& m_clock;
   std::map<std::string, FakeAnswer, std::less<>> m_answers;
 };
 
@@ -198,9 +197,9 @@ public:
   FakeWindow window{log};
   FakeMessageBox messageBox{log};
   FakeSystemClock systemClock{log};
-  FakeHttp http{log};
-  FakeCodec codec;
   FakeElapsedClock elapsed;
+  FakeHttp http{log, elapsed};
+  FakeCodec codec;
   FakeTray tray{log};
   FakePointer pointer{log};
   FakeProcess process{log};

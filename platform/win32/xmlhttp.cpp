@@ -8,6 +8,7 @@
 #include <oleauto.h>
 #include <wininet.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -178,136 +179,40 @@ DWORD WINAPI runExchange(void* parameter) {
   return 0;
 }
 
-class XmlHttpRequest final : public HttpRequest {
-public:
-  explicit XmlHttpRequest(const XmlHttpLimits& limits) : m_limits(limits) {}
-  // Safe while send() waits: the wait ends, and that send fails.
-  ~XmlHttpRequest() override {
-    if (m_abandoned)
-      *m_abandoned = true;
-  }
-  XmlHttpRequest(const XmlHttpRequest&) = delete;
-  XmlHttpRequest& operator=(const XmlHttpRequest&) = delete;
-
-  Status open(std::string_view method, std::string_view url, bool async) override {
-    if (m_abandoned)
-      return makeError(ErrorKind::Failed, "a request is still out");
-    m_opened = false;
-    m_sent = false;
-    m_body.clear();
-    if (async)
-      return makeError(ErrorKind::Failed, "only synchronous requests are offered");
-    if (method != "Get" && method != "GET")
-      return makeError(ErrorKind::Failed, "only GET is offered");
-    auto wideMethod = toWide(method);
-    auto wideUrl = toWide(url);
-    if (!wideMethod || !wideUrl)
-      return makeError(ErrorKind::Failed, "the request is not valid text");
-    // The component keeps answers in the system's web cache, and a time
-    // service that says nothing about caching would be answered from there
-    // with an old date. Dropping the entry first asks the service every time,
-    // without a request header of our own.
-    DeleteUrlCacheEntryW(wideUrl->c_str());
-    m_method = std::move(*wideMethod);
-    m_url = std::move(*wideUrl);
-    m_opened = true;
-    return {};
-  }
-
-  Status send() override {
-    if (m_abandoned)
-      return makeError(ErrorKind::Failed, "a request is still out");
-    m_sent = false;
-    m_body.clear();
-    if (!m_opened)
-      return makeError(ErrorKind::Failed, "send before open");
-    m_opened = false;
-
-    auto* job = new Exchange(m_method, m_url, m_limits.maxBodyBytes);
-    if (!job->done) {
-      delete job;
-      return makeError(ErrorKind::Failed, "no event for the wait");
-    }
-    HANDLE thread = CreateThread(nullptr, 0, &runExchange, job, 0, nullptr);
-    if (!thread) {
-      delete job;
-      return makeError(ErrorKind::Failed, "no thread for the request");
-    }
-    CloseHandle(thread);
-
-    // Only this stack is touched once the wait has begun: a request object that goes
-    // away during it sets the flag, and this send ends without it.
-    bool abandoned = false;
-    m_abandoned = &abandoned;
-    const Status waited = waitFor(*job, m_limits.totalTimeoutMs, abandoned);
-    if (abandoned) {
-      job->release();
-      return makeError(ErrorKind::Failed, "the request object went away during the wait");
-    }
-    m_abandoned = nullptr;
-    Status result = waited ? job->result : waited;
-    if (waited && result)
-      m_body = std::move(job->body);
-    // On a time-out the thread still holds its reference and frees the exchange itself.
-    job->release();
-    if (!result)
-      return result;
-    m_sent = true;
-    return {};
-  }
-
-  Result<std::vector<std::uint8_t>> responseBody() const override {
-    if (!m_sent)
-      return makeError(ErrorKind::Failed, "no finished answer");
-    return m_body;
-  }
-
-private:
-  // Waits for the exchange, dispatching this thread's messages meanwhile: the window
-  // paints, ticks, moves and answers. The core ignores clicks on handlers' elements while
-  // one runs, and the close button ends the process, so nothing dispatched here starts a
-  // second request of this object. The component runs in an apartment of its own, so no
-  // call into it is made from here.
-  static Status waitFor(Exchange& job, unsigned long totalMs, const bool& abandoned) {
-    const ULONGLONG deadline = GetTickCount64() + totalMs;
-    for (;;) {
-      const ULONGLONG now = GetTickCount64();
-      if (now >= deadline)
-        return makeError(ErrorKind::Failed, "no complete answer within the time-out");
-      const DWORD result = MsgWaitForMultipleObjectsEx(
-          1, &job.done, static_cast<DWORD>(deadline - now), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-      if (result == WAIT_OBJECT_0)
-        return {};
-      if (result == WAIT_FAILED)
-        return makeError(ErrorKind::Failed, "the wait failed");
-      MSG message;
-      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) {
-          // For the program's own loop, which ends on it.
-          PostQuitMessage(static_cast<int>(message.wParam));
-          return makeError(ErrorKind::Failed, "the program is ending");
-        }
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-        if (abandoned)
-          return makeError(ErrorKind::Failed, "the request object went away during the wait");
+// Waits for the exchange, dispatching this thread's messages meanwhile: the window
+// paints, ticks, moves and answers. The core ignores clicks on handlers' elements while
+// one runs, and the close button ends the process, so nothing dispatched here starts a
+// second request. The component runs in an apartment of its own, so no call into it is
+// made from here.
+Status waitFor(Exchange& job, unsigned long totalMs) {
+  const ULONGLONG deadline = GetTickCount64() + totalMs;
+  for (;;) {
+    const ULONGLONG now = GetTickCount64();
+    if (now >= deadline)
+      return makeError(ErrorKind::Failed, "no complete answer within the time-out");
+    const DWORD result = MsgWaitForMultipleObjectsEx(
+        1, &job.done, static_cast<DWORD>(deadline - now), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    if (result == WAIT_OBJECT_0)
+      return {};
+    if (result == WAIT_FAILED)
+      return makeError(ErrorKind::Failed, "the wait failed");
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        // For the program's own loop, which ends on it.
+        PostQuitMessage(static_cast<int>(message.wParam));
+        return makeError(ErrorKind::Failed, "the program is ending");
       }
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
     }
   }
-
-  XmlHttpLimits m_limits;
-  std::wstring m_method;
-  std::wstring m_url;
-  std::vector<std::uint8_t> m_body;
-  bool m_opened = false;
-  bool m_sent = false;
-  // The flag of the send that is waiting, on its own stack; null when none is.
-  bool* m_abandoned = nullptr;
-};
+}
 
 } // namespace
 
-XmlHttpFactory::XmlHttpFactory(const XmlHttpLimits& limits) : m_limits(limits) {
+XmlHttp::XmlHttp(const ElapsedClock& clock, const XmlHttpLimits& limits)
+    : m_clock(clock), m_limits(limits) {
   // The component reaches the network through WinINet, which takes these as the
   // process's defaults for the sessions it opens later. On Windows they end a
   // request that the window stopped waiting for; Wine does not apply them.
@@ -318,13 +223,49 @@ XmlHttpFactory::XmlHttpFactory(const XmlHttpLimits& limits) : m_limits(limits) {
   InternetSetOptionW(nullptr, INTERNET_OPTION_RECEIVE_TIMEOUT, &total, sizeof total);
 }
 
-Result<std::unique_ptr<HttpRequest>> XmlHttpFactory::create() {
-  // The component must be there; each send makes its own on its own thread.
+Result<HttpAnswer> XmlHttp::get(std::string_view url) {
+  // The component must be there; the thread makes its own in its own apartment.
   CLSID clsid;
   const HRESULT hr = CLSIDFromProgID(L"Microsoft.XMLHTTP", &clsid);
   if (FAILED(hr))
     return comError("Microsoft.XMLHTTP", hr);
-  return std::unique_ptr<HttpRequest>(std::make_unique<XmlHttpRequest>(m_limits));
+  auto wideUrl = toWide(url);
+  if (!wideUrl)
+    return makeError(ErrorKind::Failed, "the request is not valid text");
+  // The component keeps answers in the system's web cache, and a time
+  // service that says nothing about caching would be answered from there
+  // with an old date. Dropping the entry first asks the service every time,
+  // without a request header of our own.
+  DeleteUrlCacheEntryW(wideUrl->c_str());
+
+  auto* job = new Exchange(L"Get", std::move(*wideUrl), m_limits.maxBodyBytes);
+  if (!job->done) {
+    delete job;
+    return makeError(ErrorKind::Failed, "no event for the wait");
+  }
+  // Only this stack is touched once the wait has begun, so this object may go away
+  // during it (a handler run from a dispatched message) and leave nothing dangling.
+  const ElapsedClock& clock = m_clock;
+  const unsigned long totalTimeoutMs = m_limits.totalTimeoutMs;
+  const std::chrono::nanoseconds sent = clock.now();
+  HANDLE thread = CreateThread(nullptr, 0, &runExchange, job, 0, nullptr);
+  if (!thread) {
+    delete job;
+    return makeError(ErrorKind::Failed, "no thread for the request");
+  }
+  CloseHandle(thread);
+
+  const Status waited = waitFor(*job, totalTimeoutMs);
+  const std::chrono::nanoseconds answered = clock.now();
+  Status result = waited ? job->result : waited;
+  std::vector<std::uint8_t> body;
+  if (waited && result)
+    body = std::move(job->body);
+  // On a time-out the thread still holds its reference and frees the exchange itself.
+  job->release();
+  if (!result)
+    return result.error();
+  return HttpAnswer{std::move(body), {sent, answered}};
 }
 
 } // namespace xiaoshi::win32

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 
+#include "platform/elapsed_clock.h"
 #include "platform/http.h"
 
 namespace xiaoshi::win32 {
@@ -16,19 +17,22 @@ struct XmlHttpLimits {
   std::size_t maxBodyBytes = 64 * 1024;
 };
 
-// Each send runs the component synchronously on a thread of its own, in an apartment
-// of its own, while the calling thread waits for it and dispatches its messages, so
-// the window goes on painting and answering. A final status that is not 2xx is a
-// failure, and so is a body over maxBodyBytes or an answer that takes longer than the
+// Each get opens the component with "Get" and the address, sends it and reads its
+// ResponseBody, synchronously on a thread of its own, in an apartment of its own,
+// while the calling thread waits for it and dispatches its messages, so the window
+// goes on painting and answering. A final status that is not 2xx is a failure, and
+// so is a body over maxBodyBytes or an answer that takes longer than the
 // whole-request time-out. COM must be initialised on the calling thread.
-class XmlHttpFactory final : public HttpFactory {
+class XmlHttp final : public Http {
 public:
-  XmlHttpFactory() : XmlHttpFactory(XmlHttpLimits{}) {}
-  explicit XmlHttpFactory(const XmlHttpLimits& limits);
+  // The clock must outlive every call; the object itself may go away during one.
+  explicit XmlHttp(const ElapsedClock& clock) : XmlHttp(clock, XmlHttpLimits{}) {}
+  XmlHttp(const ElapsedClock& clock, const XmlHttpLimits& limits);
 
-  Result<std::unique_ptr<HttpRequest>> create() override;
+  Result<HttpAnswer> get(std::string_view url) override;
 
 private:
+  const ElapsedClock& m_clock;
   XmlHttpLimits m_limits;
 };
 

@@ -197,10 +197,10 @@ TEST_P(CalibrationTable, WritesOnceOrSaysWhy) {
   ASSERT_TRUE(form.Image3_Click().ok());
 
   // Asked once for the date, then, unless that failed, once for the time.
-  std::vector<std::string> requests = {"http.open Get " + dateUrl()};
+  std::vector<std::string> requests = {"http.get " + dateUrl()};
   if (c.date)
-    requests.push_back("http.open Get " + timeUrl());
-  EXPECT_EQ(platform.log.callsOf("http.open"), requests);
+    requests.push_back("http.get " + timeUrl());
+  EXPECT_EQ(platform.log.callsOf("http.get"), requests);
   if (c.written) {
     ASSERT_EQ(platform.systemClock.written.size(), 1u);
     EXPECT_EQ(platform.systemClock.written[0], midSecond(*c.written));
@@ -257,7 +257,7 @@ TEST_F(Calibration, TwoInARowFetchTwiceAndWriteTwice) {
   const std::string line = this->line();
   platform.log.clear();
   ASSERT_TRUE(form.Image3_Click().ok());
-  EXPECT_EQ(platform.log.callsOf("http.open").size(), 2u);
+  EXPECT_EQ(platform.log.callsOf("http.get").size(), 2u);
   EXPECT_TRUE(platform.log.callsOf("setCaption").empty());
   EXPECT_EQ(this->line(), line);
   ASSERT_EQ(platform.systemClock.written.size(), 2u);

@@ -100,10 +100,9 @@ TEST_F(DisplayClock, ATickShowsTheCountedFieldsInOneCaption) {
 TEST_F(DisplayClock, StartUpAsksDateTimeDateTimeAndEnablesTheTimerLast) {
   serve("2026-12-18 ", "12:34:56");
   ASSERT_TRUE(form.Form_Load().ok());
-  const std::vector<std::string> expected = {
-      "http.open Get " + dateUrl(), "http.open Get " + timeUrl(), "http.open Get " + dateUrl(),
-      "http.open Get " + timeUrl()};
-  EXPECT_EQ(platform.log.callsOf("http.open"), expected);
+  const std::vector<std::string> expected = {"http.get " + dateUrl(), "http.get " + timeUrl(),
+                                             "http.get " + dateUrl(), "http.get " + timeUrl()};
+  EXPECT_EQ(platform.log.callsOf("http.get"), expected);
   ASSERT_FALSE(platform.log.calls().empty());
   EXPECT_EQ(platform.log.calls().back(), "setTimerEnabled ClockTimer on");
   // The first line shows the both-at-once answer unchanged, blanks inside included.
@@ -119,8 +118,8 @@ TEST_F(DisplayClock, TheFirstLineComesBeforeTheSecondPairOfRequests) {
   const auto caption =
       std::find(calls.begin(), calls.end(), "setCaption DisplayLine 北京时间：2026-12-18 12:34:56");
   ASSERT_NE(caption, calls.end());
-  EXPECT_EQ(std::count(calls.begin(), caption, "http.open Get " + dateUrl()), 1);
-  EXPECT_EQ(std::count(calls.begin(), caption, "http.open Get " + timeUrl()), 1);
+  EXPECT_EQ(std::count(calls.begin(), caption, "http.get " + dateUrl()), 1);
+  EXPECT_EQ(std::count(calls.begin(), caption, "http.get " + timeUrl()), 1);
 }
 
 struct StartFailureCase {
@@ -283,7 +282,7 @@ TEST_F(Retries, StartUpTriesAgainFurtherApartUntilOneFetchSucceeds) {
   for (int second = 1; second <= 1300; ++second) {
     platform.log.clear();
     ASSERT_TRUE(tickAfter(1s).ok());
-    if (!platform.log.callsOf("http.open").empty())
+    if (!platform.log.callsOf("http.get").empty())
       tries.push_back(second);
   }
   const std::vector<int> expected = {5, 15, 35, 75, 155, 315, 615, 915, 1215};
@@ -305,7 +304,7 @@ TEST_F(Retries, StartUpTriesAgainFurtherApartUntilOneFetchSucceeds) {
   platform.log.clear();
   for (int i = 0; i < 600; ++i)
     ASSERT_TRUE(tickAfter(1s).ok());
-  EXPECT_TRUE(platform.log.callsOf("http.open").empty()) << "no retry while the clock runs";
+  EXPECT_TRUE(platform.log.callsOf("http.get").empty()) << "no retry while the clock runs";
   EXPECT_EQ(clock(), "08:10:00");
 }
 
@@ -314,7 +313,7 @@ TEST_F(Retries, AStartUpWithATimeNeverRetries) {
   platform.log.clear();
   for (int i = 0; i < 20; ++i)
     ASSERT_TRUE(tickAfter(1s).ok());
-  EXPECT_TRUE(platform.log.callsOf("http.open").empty());
+  EXPECT_TRUE(platform.log.callsOf("http.get").empty());
 }
 
 TEST_F(Retries, ACalibrationThatSeedsTheClockEndsTheRetries) {
@@ -325,7 +324,7 @@ TEST_F(Retries, ACalibrationThatSeedsTheClockEndsTheRetries) {
   platform.log.clear();
   for (int i = 0; i < 20; ++i)
     ASSERT_TRUE(tickAfter(1s).ok());
-  EXPECT_TRUE(platform.log.callsOf("http.open").empty());
+  EXPECT_TRUE(platform.log.callsOf("http.get").empty());
 }
 
 // A calibration clicked while a retry is out goes ahead; the retry then leaves the clock alone.
@@ -345,7 +344,7 @@ TEST_F(Retries, ACalibrationDuringARetryWins) {
   platform.log.clear();
   for (int i = 0; i < 20; ++i)
     ASSERT_TRUE(tickAfter(1s).ok());
-  EXPECT_TRUE(platform.log.callsOf("http.open").empty()) << "no retry once the clock runs";
+  EXPECT_TRUE(platform.log.callsOf("http.get").empty()) << "no retry once the clock runs";
 }
 
 // While start-up still waits for an answer, a tick makes no second request.
@@ -356,7 +355,7 @@ TEST_F(Retries, NoTryWhileAnotherFetchIsOut) {
     platform.http.whileSending = nullptr;
     platform.elapsed.advance(10min);
     ASSERT_TRUE(form.Timer1_Timer().ok());
-    nested = static_cast<int>(platform.log.callsOf("http.open").size());
+    nested = static_cast<int>(platform.log.callsOf("http.get").size());
   };
   platform.log.clear();
   ASSERT_TRUE(tickAfter(5s).ok());

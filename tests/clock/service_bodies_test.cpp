@@ -3,16 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "clock_fixture.h"
 #include "platform/linux/iconv_codec.h"
-#include "platform/qt_network/http_factory.h"
+#include "platform/qt_network/qt_http.h"
 #include "tests/net/loopback_server.h"
 
 namespace xiaoshi::test {
@@ -21,37 +18,20 @@ namespace {
 using namespace std::chrono_literals;
 
 // The real HTTP client, with the build's time service address turned to the loopback server.
-class LoopbackHttp final : public HttpFactory {
+class LoopbackHttp final : public Http {
 public:
-  explicit LoopbackHttp(std::string base) : m_base(std::move(base)) {}
+  LoopbackHttp(const ElapsedClock& clock, std::string base)
+      : m_http(clock), m_base(std::move(base)) {}
 
-  Result<std::unique_ptr<HttpRequest>> create() override {
-    std::unique_ptr<HttpRequest> request = XIAOSHI_TRY(m_http.create());
-    return std::unique_ptr<HttpRequest>(std::make_unique<Request>(std::move(request), m_base));
+  Result<HttpAnswer> get(std::string_view url) override {
+    const std::string_view service = settings::TimeServiceBase;
+    if (!url.starts_with(service))
+      return makeError(ErrorKind::Failed, "not the time service");
+    return m_http.get(m_base + std::string(url.substr(service.size())));
   }
 
 private:
-  class Request final : public HttpRequest {
-  public:
-    Request(std::unique_ptr<HttpRequest> inner, std::string_view base)
-        : m_inner(std::move(inner)), m_base(base) {}
-    Status open(std::string_view method, std::string_view url, bool async) override {
-      const std::string_view service = settings::TimeServiceBase;
-      if (!url.starts_with(service))
-        return makeError(ErrorKind::Failed, "not the time service");
-      return m_inner->open(method, m_base + std::string(url.substr(service.size())), async);
-    }
-    Status send() override { return m_inner->send(); }
-    Result<std::vector<std::uint8_t>> responseBody() const override {
-      return m_inner->responseBody();
-    }
-
-  private:
-    std::unique_ptr<HttpRequest> m_inner;
-    std::string m_base;
-  };
-
-  qt_network::QtHttpFactory m_http;
+  qt_network::QtHttp m_http;
   std::string m_base;
 };
 
@@ -104,9 +84,10 @@ protected:
   }
 
   LoopbackServer server;
-  LoopbackHttp http{server.base()};
-  IconvCodec codec;
   fake::FakePlatform platform;
+  // On the form's clock, which the test moves.
+  LoopbackHttp http{platform.elapsed, server.base()};
+  IconvCodec codec;
   Services services{
       platform.elements, platform.window, platform.messageBox, platform.systemClock, http, codec,
       platform.elapsed,  platform.tray,   platform.pointer,    platform.process};

@@ -1,6 +1,7 @@
-// GetNetTime on the recording fake: which calls it makes on the request object.
+// GetNetTime on the recording fake: which requests it makes, and the times it reports.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -11,9 +12,13 @@
 namespace xiaoshi {
 namespace {
 
+using namespace std::chrono_literals;
+
 const std::string Base = "http://time.test";
 const std::string DateUrl = Base + "/time/date.asp";
 const std::string TimeUrl = Base + "/time/time.asp";
+const std::string GetDate = "http.get " + DateUrl;
+const std::string GetTime = "http.get " + TimeUrl;
 
 struct FakeCase {
   const char* name;
@@ -27,51 +32,20 @@ void PrintTo(const FakeCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-const std::vector<std::string> bothCalls = {
-    "http.create",
-    "http.open Get " + DateUrl,
-    "http.send " + DateUrl,
-    "http.responseBody " + DateUrl,
-    "http.open Get " + TimeUrl,
-    "http.send " + TimeUrl,
-    "http.responseBody " + TimeUrl,
-    "http.release",
-};
-
 const std::vector<FakeCase> fakeCases = {
-    {"BothOnOneObject", 3, "", "2026-12-18 08:30:05", bothCalls},
-    {"DateOnly",
-     2,
-     "",
-     "2026-12-18",
-     {"http.create", "http.open Get " + DateUrl, "http.send " + DateUrl,
-      "http.responseBody " + DateUrl, "http.release"}},
-    {"TimeOnly",
-     1,
-     "",
-     "08:30:05",
-     {"http.create", "http.open Get " + TimeUrl, "http.send " + TimeUrl,
-      "http.responseBody " + TimeUrl, "http.release"}},
-    {"ModeZeroMakesNoObject", 0, "", "", {}},
-    {"CreateFails", 3, "http.create", "", {"http.create"}},
-    {"DateOpenFailsStillReleases",
-     3,
-     "http.open Get " + DateUrl,
-     "",
-     {"http.create", "http.open Get " + DateUrl, "http.release"}},
-    {"TimeBodyFailsDropsDate", 3, "http.responseBody " + TimeUrl, "", bothCalls},
-    {"TimeSendFails",
-     3,
-     "http.send " + TimeUrl,
-     "",
-     {"http.create", "http.open Get " + DateUrl, "http.send " + DateUrl,
-      "http.responseBody " + DateUrl, "http.open Get " + TimeUrl, "http.send " + TimeUrl,
-      "http.release"}},
+    {"BothDateFirst", 3, "", "2026-12-18 08:30:05", {GetDate, GetTime}},
+    {"DateOnly", 2, "", "2026-12-18", {GetDate}},
+    {"TimeOnly", 1, "", "08:30:05", {GetTime}},
+    {"ModeZeroAsksNothing", 0, "", "", {}},
+    {"OnlyOtherBitsAskNothing", 4, "", "", {}},
+    {"EveryGetFails", 3, "http.get", "", {GetDate}},
+    {"DateFailingAsksNoTime", 3, GetDate, "", {GetDate}},
+    {"TimeFailingDropsDate", 3, GetTime, "", {GetDate, GetTime}},
 };
 
 class GetNetTimeFake : public testing::TestWithParam<FakeCase> {};
 
-TEST_P(GetNetTimeFake, OneObjectBothRequestsReleased) {
+TEST_P(GetNetTimeFake, OneGetForEachPartDateFirst) {
   const FakeCase& c = GetParam();
   fake::FakePlatform platform;
   platform.http.answer(DateUrl, fake::FakeAnswer::text("2026-12-18"));
@@ -81,11 +55,52 @@ TEST_P(GetNetTimeFake, OneObjectBothRequestsReleased) {
 
   EXPECT_EQ(GetNetTime(c.mode, platform.http, platform.codec, Base), c.expected);
   EXPECT_EQ(platform.log.calls(), c.calls);
-  EXPECT_EQ(platform.http.liveRequests, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GetNetTimeFake, testing::ValuesIn(fakeCases),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// The times reported are the time request's own, never the date's, and only from a
+// call that succeeded: the date takes 1 s here, the time 2 s.
+TEST(GetNetTimeFakeTimes, TheTimeRequestsOwn) {
+  struct Case {
+    const char* name;
+    int mode;
+    std::string failOn;
+    bool reported;
+  };
+  const std::vector<Case> cases = {
+      {"both", 3, "", true},
+      {"time alone", 1, "", true},
+      {"date alone", 2, "", false},
+      {"the time fails", 3, GetTime, false},
+      {"the date fails", 3, GetDate, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::FakePlatform platform;
+    platform.http.answer(DateUrl, fake::FakeAnswer::text("2026-12-18"));
+    platform.http.answer(TimeUrl, fake::FakeAnswer::text("08:30:05"));
+    if (!c.failOn.empty())
+      platform.log.failOn(c.failOn);
+    platform.http.whileSending = [&platform](std::string_view url) {
+      platform.elapsed.advance(url == TimeUrl ? 2s : 1s);
+    };
+    const std::chrono::nanoseconds start = platform.elapsed.now();
+    const std::chrono::nanoseconds timeStart = c.mode & NetTimeDate ? start + 1s : start;
+    const RequestTimes before{-1s, -2s};
+    RequestTimes times = before;
+
+    (void)GetNetTime(c.mode, platform.http, platform.codec, Base, &times);
+    if (c.reported) {
+      EXPECT_EQ(times.sent, timeStart);
+      EXPECT_EQ(times.answered, timeStart + 2s);
+    } else {
+      EXPECT_EQ(times.sent, before.sent) << "left as it was";
+      EXPECT_EQ(times.answered, before.answered) << "left as it was";
+    }
+  }
+}
 
 // A codec that refuses everything: a body that does not decode is a failure.
 class RefusingCodec final : public TextCodec {
@@ -98,15 +113,14 @@ public:
   }
 };
 
-TEST(GetNetTimeFakeDecoding, UndecodableBodyGivesEmptyAndReleases) {
+TEST(GetNetTimeFakeDecoding, UndecodableBodyGivesEmptyAndAsksNoFurther) {
   fake::FakePlatform platform;
   platform.http.answer(DateUrl, fake::FakeAnswer::text("2026-12-18"));
   platform.http.answer(TimeUrl, fake::FakeAnswer::text("08:30:05"));
   RefusingCodec codec;
 
   EXPECT_EQ(GetNetTime(3, platform.http, codec, Base), "");
-  EXPECT_EQ(platform.http.liveRequests, 0);
-  EXPECT_EQ(platform.log.callsOf("http.open").size(), 1u);
+  EXPECT_EQ(platform.log.calls(), std::vector<std::string>{GetDate});
 }
 
 TEST(GetNetTimeFakeBase, WithoutBaseAsksTheBuildsService) {
@@ -116,6 +130,10 @@ TEST(GetNetTimeFakeBase, WithoutBaseAsksTheBuildsService) {
   platform.http.answer(base + "/time/time.asp", fake::FakeAnswer::text("08:30:05"));
 
   EXPECT_EQ(GetNetTime(3, platform.http, platform.codec), "2026-12-18 08:30:05");
+  RequestTimes times;
+  platform.elapsed.advance(1s);
+  EXPECT_EQ(GetNetTime(1, platform.http, platform.codec, &times), "08:30:05");
+  EXPECT_EQ(times.answered, platform.elapsed.now());
 }
 
 } // namespace

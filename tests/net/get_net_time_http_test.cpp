@@ -8,8 +8,9 @@
 
 #include "loopback_server.h"
 #include "net/time_service.h"
+#include "platform/linux/boottime_clock.h"
 #include "platform/linux/iconv_codec.h"
-#include "platform/qt_network/http_factory.h"
+#include "platform/qt_network/qt_http.h"
 
 namespace xiaoshi {
 namespace {
@@ -21,6 +22,9 @@ using test::ok;
 using test::redirect;
 using test::ScriptedAnswer;
 using test::status;
+
+// The program's own elapsed clock.
+const BoottimeClock elapsedClock;
 
 const std::string Date = "/time/date.asp";
 const std::string Time = "/time/time.asp";
@@ -161,7 +165,7 @@ TEST_P(GetNetTimeHttp, AnswersBecomeOneText) {
   LoopbackServer server;
   for (const auto& [path, answer] : c.answers)
     server.answer(path, answer);
-  qt_network::QtHttpFactory http;
+  qt_network::QtHttp http(elapsedClock);
   IconvCodec codec;
 
   EXPECT_EQ(GetNetTime(c.mode, http, codec, server.base()), c.expected);
@@ -175,17 +179,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, GetNetTimeHttp, testing::ValuesIn(httpCases),
 const std::vector<std::string> QtDefaultHeaders = {"Accept-Encoding", "Accept-Language",
                                                    "Connection", "Host", "User-Agent"};
 
-TEST(GetNetTimeHttpRequests, BothGoOverOneConnectionWithOnlyQtsOwnHeaders) {
+// Each GET has a connection of its own, which closes with it: none outlives its call.
+TEST(GetNetTimeHttpRequests, EachRequestHasItsOwnConnectionAndOnlyQtsOwnHeaders) {
   LoopbackServer server;
   server.answer(Date, ok("2026-12-18"));
   server.answer(Time, ok("08:30:05"));
-  qt_network::QtHttpFactory http;
+  qt_network::QtHttp http(elapsedClock);
   IconvCodec codec;
 
   ASSERT_EQ(GetNetTime(3, http, codec, server.base()), "2026-12-18 08:30:05");
+  ASSERT_EQ(GetNetTime(1, http, codec, server.base()), "08:30:05");
   const auto seen = server.seen();
-  ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(seen[0].remotePort, seen[1].remotePort) << "the second request opened a new connection";
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_NE(seen[0].remotePort, seen[1].remotePort) << "a connection outlived its request";
+  EXPECT_NE(seen[1].remotePort, seen[2].remotePort) << "a connection outlived its request";
   for (const auto& request : seen) {
     EXPECT_EQ(request.method, "GET");
     EXPECT_EQ(request.version, "HTTP/1.1");
@@ -195,20 +202,6 @@ TEST(GetNetTimeHttpRequests, BothGoOverOneConnectionWithOnlyQtsOwnHeaders) {
   }
 }
 
-TEST(GetNetTimeHttpRequests, EachCallHasItsOwnConnection) {
-  LoopbackServer server;
-  server.answer(Date, ok("2026-12-18"));
-  server.answer(Time, ok("08:30:05"));
-  qt_network::QtHttpFactory http;
-  IconvCodec codec;
-
-  ASSERT_EQ(GetNetTime(2, http, codec, server.base()), "2026-12-18");
-  ASSERT_EQ(GetNetTime(1, http, codec, server.base()), "08:30:05");
-  const auto seen = server.seen();
-  ASSERT_EQ(seen.size(), 2u);
-  EXPECT_NE(seen[0].remotePort, seen[1].remotePort) << "a connection outlived its call";
-}
-
 TEST(GetNetTimeHttpFailures, ConnectionRefusedGivesEmpty) {
   int port = 0;
   {
@@ -216,7 +209,7 @@ TEST(GetNetTimeHttpFailures, ConnectionRefusedGivesEmpty) {
     LoopbackServer gone;
     port = gone.port();
   }
-  qt_network::QtHttpFactory http;
+  qt_network::QtHttp http(elapsedClock);
   IconvCodec codec;
   EXPECT_EQ(GetNetTime(3, http, codec, "http://127.0.0.1:" + std::to_string(port)), "");
 }

@@ -1,4 +1,4 @@
-// https through the Qt Network request: the server's certificate is checked.
+// https on Qt Network: the server's certificate is checked.
 #include <gtest/gtest.h>
 
 #include <QSslCertificate>
@@ -15,12 +15,16 @@
 #include <thread>
 
 #include "net/time_service.h"
+#include "platform/linux/boottime_clock.h"
 #include "platform/linux/iconv_codec.h"
-#include "platform/qt_network/http_factory.h"
+#include "platform/qt_network/qt_http.h"
 #include "tests/net/loopback_server.h"
 
 namespace xiaoshi {
 namespace {
+
+// The program's own elapsed clock.
+const BoottimeClock elapsedClock;
 
 struct KeyFree {
   void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
@@ -123,7 +127,7 @@ TEST(GetNetTimeHttps, UntrustedCertificateGivesEmpty) {
   unchecked.stop();
 
   // ...and the program, which checks, gets nothing from it.
-  qt_network::QtHttpFactory http;
+  qt_network::QtHttp http(elapsedClock);
   IconvCodec codec;
   EXPECT_EQ(GetNetTime(3, http, codec, service.base()), "");
 }
@@ -132,7 +136,7 @@ TEST(GetNetTimeHttps, UntrustedCertificateGivesEmpty) {
 TEST(GetNetTimeHttps, TrustedCertificateGivesTheTime) {
   HttpsService service;
   const TrustedWhileAlive trusted(service.certificate());
-  qt_network::QtHttpFactory http;
+  qt_network::QtHttp http(elapsedClock);
   IconvCodec codec;
   EXPECT_EQ(GetNetTime(3, http, codec, service.base()), "2026-12-18 08:30:05");
 }
@@ -144,14 +148,10 @@ TEST(GetNetTimeHttps, RedirectToPlainHttpIsFollowed) {
   HttpsService service;
   service.moveTo(plain.base() + "/time/date.asp");
   const TrustedWhileAlive trusted(service.certificate());
-  qt_network::QtHttpFactory http;
-  auto request = http.create();
-  ASSERT_TRUE(request.ok());
-  ASSERT_TRUE((*request)->open("Get", service.base() + "/moved", false).ok());
-  ASSERT_TRUE((*request)->send().ok());
-  auto body = (*request)->responseBody();
-  ASSERT_TRUE(body.ok());
-  EXPECT_EQ(std::string(body->begin(), body->end()), "2026-12-18");
+  qt_network::QtHttp http(elapsedClock);
+  auto answer = http.get(service.base() + "/moved");
+  ASSERT_TRUE(answer.ok()) << answer.error().message;
+  EXPECT_EQ(std::string(answer->body.begin(), answer->body.end()), "2026-12-18");
   EXPECT_EQ(plain.seenTargets(), std::vector<std::string>{"/time/date.asp"});
 }
 

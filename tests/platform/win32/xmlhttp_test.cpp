@@ -1,12 +1,14 @@
-// The XMLHTTP request component against a real server on 127.0.0.1.
+// HTTP through the XMLHTTP component against a real server on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "net/time_service.h"
 #include "platform/win32/cp936_codec.h"
+#include "platform/win32/local_time_clock.h"
 #include "platform/win32/windows_headers.h"
 #include "platform/win32/xmlhttp.h"
 
@@ -31,17 +33,15 @@ protected:
   }
   void TearDown() override { CoUninitialize(); }
 
-  // One whole exchange on a fresh object: the body, or the error.
+  // One whole exchange: the body, or the error.
   Result<std::vector<std::uint8_t>> get(const std::string& url) {
-    auto request = m_factory.create();
-    if (!request)
-      return request.error();
-    XIAOSHI_TRY((*request)->open("Get", url, false));
-    XIAOSHI_TRY((*request)->send());
-    return (*request)->responseBody();
+    HttpAnswer answer = XIAOSHI_TRY(m_http.get(url));
+    return std::move(answer.body);
   }
 
-  XmlHttpFactory m_factory;
+  // The program's own elapsed clock.
+  TickCountClock m_clock;
+  XmlHttp m_http{m_clock};
 };
 
 struct AnswerCase {
@@ -91,16 +91,26 @@ TEST_F(XmlHttpTest, SendsAPlainGetWithNoBody) {
   EXPECT_NE(record.find("\nbody 0\n"), std::string::npos) << record;
 }
 
-TEST_F(XmlHttpTest, OneObjectTakesASecondOpenAfterAFinishedExchange) {
-  auto request = m_factory.create();
-  ASSERT_TRUE(request.ok());
-  ASSERT_TRUE((*request)->open("Get", base() + "/date", false).ok());
-  ASSERT_TRUE((*request)->send().ok());
-  ASSERT_TRUE((*request)->open("Get", base() + "/time", false).ok());
-  ASSERT_TRUE((*request)->send().ok());
-  auto body = (*request)->responseBody();
-  ASSERT_TRUE(body.ok());
-  EXPECT_EQ(text(*body), "09:05:07");
+TEST_F(XmlHttpTest, OneObjectServesCallAfterCall) {
+  auto date = get(base() + "/date");
+  auto time = get(base() + "/time");
+  ASSERT_TRUE(date.ok() && time.ok());
+  EXPECT_EQ(text(*date), "2026-12-18");
+  EXPECT_EQ(text(*time), "09:05:07");
+}
+
+// The request goes out after `sent` and its whole answer is in before `answered`.
+TEST_F(XmlHttpTest, TheTimesBracketTheExchange) {
+  using namespace std::chrono_literals;
+  const std::chrono::nanoseconds before = m_clock.now();
+  auto answer = m_http.get(base() + "/late");
+  const std::chrono::nanoseconds after = m_clock.now();
+  ASSERT_TRUE(answer.ok()) << answer.error().message;
+  EXPECT_EQ(text(answer->body), "2026-12-18");
+  EXPECT_LE(before, answer->times.sent);
+  // The server waits a second; the tick count may be a tick coarse at either end.
+  EXPECT_GE(answer->times.answered - answer->times.sent, 900ms) << "the wait is inside";
+  EXPECT_LE(answer->times.answered, after);
 }
 
 // A time service that says nothing about caching must still be asked every time.
@@ -111,20 +121,6 @@ TEST_F(XmlHttpTest, NeverAnswersFromACache) {
     ASSERT_TRUE(first.ok() && second.ok()) << path;
     EXPECT_NE(text(*first), text(*second)) << path << " came from a cache";
   }
-}
-
-TEST_F(XmlHttpTest, RefusesWhatItDoesNotOffer) {
-  auto request = m_factory.create();
-  ASSERT_TRUE(request.ok());
-  EXPECT_FALSE((*request)->send().ok()) << "send before open";
-  EXPECT_FALSE((*request)->responseBody().ok()) << "a body before any answer";
-  EXPECT_FALSE((*request)->open("Get", base() + "/date", true).ok()) << "asynchronous";
-  // A failed exchange leaves no body of an earlier one behind.
-  ASSERT_TRUE((*request)->open("Get", base() + "/date", false).ok());
-  ASSERT_TRUE((*request)->send().ok());
-  ASSERT_TRUE((*request)->open("Get", base() + "/missing", false).ok());
-  EXPECT_FALSE((*request)->send().ok());
-  EXPECT_FALSE((*request)->responseBody().ok());
 }
 
 // Counts the thread's timer messages, as the window's clock timer would get them.
@@ -142,49 +138,42 @@ TEST_F(XmlHttpTest, TimersFireWhileARequestIsOut) {
   };
   XmlHttpLimits limits;
   limits.totalTimeoutMs = 3000;
-  XmlHttpFactory http(limits);
+  XmlHttp http(m_clock, limits);
   for (const Case& c : {Case{"/late", true}, Case{"/stall", false}}) {
     SCOPED_TRACE(c.path);
     timerTicks = 0;
     const UINT_PTR timer = SetTimer(nullptr, 0, 20, &countTick);
     ASSERT_NE(timer, 0u);
-    auto request = http.create();
-    ASSERT_TRUE(request.ok());
-    ASSERT_TRUE((*request)->open("Get", base() + c.path, false).ok());
-    const Status sent = (*request)->send();
+    auto answer = http.get(base() + c.path);
     KillTimer(nullptr, timer);
     EXPECT_GT(timerTicks, 0) << "the wait blocked the thread's messages";
-    ASSERT_EQ(sent.ok(), c.ok) << (sent ? "" : sent.error().message);
+    ASSERT_EQ(answer.ok(), c.ok) << (answer ? "" : answer.error().message);
     if (!c.ok) {
-      EXPECT_EQ(sent.error().message, "no complete answer within the time-out");
+      EXPECT_EQ(answer.error().message, "no complete answer within the time-out");
     } else {
-      auto body = (*request)->responseBody();
-      ASSERT_TRUE(body.ok());
-      EXPECT_EQ(text(*body), "2026-12-18");
+      EXPECT_EQ(text(answer->body), "2026-12-18");
     }
   }
 }
 
-// A request object that goes away while its answer is out leaves nothing dangling.
-std::unique_ptr<HttpRequest>* goingAway = nullptr;
-void CALLBACK dropRequest(HWND, UINT, UINT_PTR timer, DWORD) {
+// The object that made a call may go away while its answer is out (a handler run from a
+// dispatched message): the call goes on to its own end and leaves nothing dangling.
+std::unique_ptr<XmlHttp>* goingAway = nullptr;
+void CALLBACK dropHttp(HWND, UINT, UINT_PTR timer, DWORD) {
   KillTimer(nullptr, timer);
   goingAway->reset();
 }
 
-TEST_F(XmlHttpTest, TheRequestObjectMayGoAwayDuringItsWait) {
-  auto created = m_factory.create();
-  ASSERT_TRUE(created.ok());
-  std::unique_ptr<HttpRequest> request = std::move(created).releaseValue();
-  HttpRequest* raw = request.get();
-  ASSERT_TRUE(raw->open("Get", base() + "/late", false).ok());
-  goingAway = &request;
-  ASSERT_NE(SetTimer(nullptr, 0, 100, &dropRequest), 0u);
-  const Status sent = raw->send();
+TEST_F(XmlHttpTest, TheObjectMayGoAwayDuringAWait) {
+  auto http = std::make_unique<XmlHttp>(m_clock);
+  Http* raw = http.get();
+  goingAway = &http;
+  ASSERT_NE(SetTimer(nullptr, 0, 100, &dropHttp), 0u);
+  auto answer = raw->get(base() + "/late");
   goingAway = nullptr;
-  EXPECT_FALSE(request);
-  ASSERT_FALSE(sent.ok());
-  EXPECT_EQ(sent.error().message, "the request object went away during the wait");
+  EXPECT_FALSE(http);
+  ASSERT_TRUE(answer.ok()) << answer.error().message;
+  EXPECT_EQ(text(answer->body), "2026-12-18");
 }
 
 struct NetTimeCase {
@@ -201,7 +190,7 @@ TEST_P(GetNetTimeOverXmlHttp, JoinsTheAnswers) {
   const char* closed = std::getenv("XIAOSHI_TEST_CLOSED_BASE");
   ASSERT_NE(closed, nullptr);
   Cp936Codec codec;
-  EXPECT_EQ(GetNetTime(c.mode, m_factory, codec, c.reachable ? base() : std::string(closed)),
+  EXPECT_EQ(GetNetTime(c.mode, m_http, codec, c.reachable ? base() : std::string(closed)),
             c.expected);
 }
 

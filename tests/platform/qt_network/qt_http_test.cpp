@@ -1,5 +1,5 @@
-// The Qt Network request object: the Open, send, ResponseBody contract, its time-outs, the
-// wait that keeps the event loop running, and the proxy variables it follows.
+// HTTP on Qt Network: one GET and its answer, the times it reports, its time-outs, the wait
+// that keeps the event loop running, and the proxy variables it follows.
 #include <gtest/gtest.h>
 
 #include <QNetworkProxy>
@@ -20,7 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/qt_network/http_factory.h"
+#include "platform/linux/boottime_clock.h"
+#include "platform/qt_network/qt_http.h"
 #include "tests/net/loopback_server.h"
 
 namespace xiaoshi::qt_network {
@@ -29,117 +30,76 @@ namespace {
 using namespace std::chrono_literals;
 using test::LoopbackServer;
 
-enum class Op { Open, Send, Body };
+// The program's own elapsed clock.
+const BoottimeClock elapsedClock;
 
-struct Step {
-  Op op;
-  std::string method = "Get";
-  std::string path = "/a";
-  bool async = false;
-  bool succeeds = true;
-  std::string body = {}; // for Body steps that succeed
-};
-
-Step open(std::string path, std::string method = "Get", bool async = false, bool succeeds = true) {
-  return {Op::Open, std::move(method), std::move(path), async, succeeds};
-}
-Step send(bool succeeds = true) {
-  return {Op::Send, {}, {}, false, succeeds};
-}
-Step body(std::string text) {
-  return {Op::Body, {}, {}, false, true, std::move(text)};
-}
-Step noBody() {
-  return {Op::Body, {}, {}, false, false};
-}
-
-struct ContractCase {
-  const char* name;
-  std::vector<Step> steps;
-};
-
-void PrintTo(const ContractCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
-const std::vector<ContractCase> contractCases = {
-    {"OpenSendBody", {open("/a"), send(), body("alpha")}},
-    {"UpperCaseGet", {open("/a", "GET"), send(), body("alpha")}},
-    {"SecondRequestOnSameObject",
-     {open("/a"), send(), body("alpha"), open("/b"), send(), body("beta")}},
-    {"BodyReadTwice", {open("/a"), send(), body("alpha"), body("alpha")}},
-    {"AsyncRefused", {open("/a", "Get", true, false), send(false), noBody()}},
-    {"OtherMethodRefused", {open("/a", "POST", false, false), send(false), noBody()}},
-    {"BodyBeforeSend", {open("/a"), noBody()}},
-    {"SendBeforeOpen", {send(false), noBody()}},
-    {"NothingBeforeOpen", {noBody()}},
-    {"ReopenForgetsLastBody", {open("/a"), send(), body("alpha"), open("/b"), noBody()}},
-    {"FailedSendForgetsLastBody", {open("/a"), send(), open("/missing"), send(false), noBody()}},
-    {"SendTwiceNeedsOpen", {open("/a"), send(), send(false), noBody()}},
-    {"RefusedOpenForgetsLastBody", {open("/a"), send(), open("/b", "PUT", false, false), noBody()}},
-};
-
-class QtRequestContract : public testing::TestWithParam<ContractCase> {};
-
-TEST_P(QtRequestContract, Steps) {
-  LoopbackServer server;
-  server.answer("/a", test::ok("alpha"));
-  server.answer("/b", test::ok("beta"));
-  QtHttpFactory http;
-  auto created = http.create();
-  ASSERT_TRUE(created.ok());
-  HttpRequest& request = **created;
-
-  int index = 0;
-  for (const Step& step : GetParam().steps) {
-    SCOPED_TRACE("step " + std::to_string(index++));
-    switch (step.op) {
-    case Op::Open:
-      EXPECT_EQ(request.open(step.method, server.base() + step.path, step.async).ok(),
-                step.succeeds);
-      break;
-    case Op::Send:
-      EXPECT_EQ(request.send().ok(), step.succeeds);
-      break;
-    case Op::Body: {
-      auto answer = request.responseBody();
-      ASSERT_EQ(answer.ok(), step.succeeds);
-      if (answer.ok()) {
-        EXPECT_EQ(std::string(answer->begin(), answer->end()), step.body);
-      }
-      break;
-    }
-    }
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, QtRequestContract, testing::ValuesIn(contractCases),
-                         [](const auto& test) { return std::string(test.param.name); });
-
-// One whole exchange on a fresh object: the body, or the error.
-Result<std::vector<std::uint8_t>> fetch(HttpFactory& http, const std::string& url) {
-  auto request = XIAOSHI_TRY(http.create());
-  XIAOSHI_TRY(request->open("Get", url, false));
-  XIAOSHI_TRY(request->send());
-  return request->responseBody();
+Result<std::vector<std::uint8_t>> fetch(Http& http, const std::string& url) {
+  HttpAnswer answer = XIAOSHI_TRY(http.get(url));
+  return std::move(answer.body);
 }
 
 std::string text(const std::vector<std::uint8_t>& bytes) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-TEST(QtRequestProtocols, OnlyWebAddressesAreFetched) {
-  QtHttpFactory http;
+// One object serves call after call, each with its own answer or failure.
+TEST(QtHttpGet, EachCallItsOwnAnswer) {
+  struct Case {
+    const char* path;
+    bool ok;
+    std::string body; // when ok
+  };
+  const std::vector<Case> cases = {
+      {"/a", true, "alpha"},     {"/missing", false, ""}, {"/b", true, "beta"},
+      {"/empty", true, ""},      {"/error", false, ""},   {"/a", true, "alpha"},
+      {"/no-content", true, ""},
+  };
+  LoopbackServer server;
+  server.answer("/a", test::ok("alpha"));
+  server.answer("/b", test::ok("beta"));
+  server.answer("/empty", test::ok(""));
+  server.answer("/error", test::status(500));
+  server.answer("/no-content", test::status(204, ""));
+  QtHttp http(elapsedClock);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto body = fetch(http, server.base() + c.path);
+    ASSERT_EQ(body.ok(), c.ok) << (body ? "" : body.error().message);
+    if (c.ok) {
+      EXPECT_EQ(text(*body), c.body);
+    }
+  }
+}
+
+// The request goes out after `sent` and its whole answer is in before `answered`.
+TEST(QtHttpGet, TheTimesBracketTheExchange) {
+  LoopbackServer server;
+  server.answer("/late", test::late(test::ok("08:30:05"), 300ms));
+  server.answer("/moved", test::redirect("/late"));
+  QtHttp http(elapsedClock);
+  for (const char* path : {"/late", "/moved"}) {
+    SCOPED_TRACE(path);
+    const std::chrono::nanoseconds before = elapsedClock.now();
+    auto answer = http.get(server.base() + path);
+    const std::chrono::nanoseconds after = elapsedClock.now();
+    ASSERT_TRUE(answer.ok()) << answer.error().message;
+    EXPECT_EQ(text(answer->body), "08:30:05");
+    EXPECT_LE(before, answer->times.sent);
+    EXPECT_GE(answer->times.answered - answer->times.sent, 300ms) << "the wait is inside";
+    EXPECT_LE(answer->times.answered, after);
+  }
+}
+
+TEST(QtHttpProtocols, OnlyWebAddressesAreFetched) {
+  QtHttp http(elapsedClock);
   // Qt itself would read the first three.
   for (const char* url :
        {"file:///etc/hostname", "data:text/plain,2026-12-18", "qrc:/xiaoshi/window.jpg",
         "ftp://127.0.0.1/date", "dict://127.0.0.1/x", "http:///no-host", "not an address"}) {
     SCOPED_TRACE(url);
-    auto request = http.create();
-    ASSERT_TRUE(request.ok());
-    ASSERT_TRUE((*request)->open("Get", url, false).ok());
-    EXPECT_FALSE((*request)->send().ok());
-    EXPECT_FALSE((*request)->responseBody().ok());
+    auto answer = http.get(url);
+    ASSERT_FALSE(answer.ok());
+    EXPECT_EQ(answer.error().message, "only http and https addresses are fetched");
   }
 }
 
@@ -150,7 +110,7 @@ std::string deflated(const std::string& plain) {
   return QByteArray(qCompress(QByteArray::fromStdString(plain), 9)).mid(4).toStdString();
 }
 
-TEST(QtRequestBodyCap, CountsTheDecodedBytes) {
+TEST(QtHttpBodyCap, CountsTheDecodedBytes) {
   struct Case {
     const char* name;
     std::string plain;
@@ -169,7 +129,7 @@ TEST(QtRequestBodyCap, CountsTheDecodedBytes) {
     answer.contentEncoding = "deflate";
     server.answer(std::string("/") + std::to_string(&c - cases.data()), answer);
   }
-  QtHttpFactory http;
+  QtHttp http(elapsedClock);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto body = fetch(http, server.base() + "/" + std::to_string(&c - cases.data()));
@@ -231,7 +191,7 @@ HttpLimits shortLimits(std::chrono::milliseconds connect, std::chrono::milliseco
 
 // Which limit ends a request: the connect time-out covers only the way to a request that
 // has gone out; the whole-request time-out covers everything, redirects included.
-TEST(QtRequestTimeOut, EachLimitEndsItsOwnPart) {
+TEST(QtHttpTimeOut, EachLimitEndsItsOwnPart) {
   struct Case {
     const char* name;
     std::chrono::milliseconds connect;
@@ -247,18 +207,18 @@ TEST(QtRequestTimeOut, EachLimitEndsItsOwnPart) {
     SCOPED_TRACE(c.name);
     SilentListener listener(c.full);
     ASSERT_NE(listener.port(), 0);
-    QtHttpFactory http(shortLimits(c.connect, c.total));
+    QtHttp http(elapsedClock, shortLimits(c.connect, c.total));
     auto body = fetch(http, listener.base() + "/time/date.asp");
     ASSERT_FALSE(body.ok());
     EXPECT_EQ(body.error().message, c.expected);
   }
 }
 
-TEST(QtRequestTimeOut, AnAnswerSlowerThanTheConnectTimeOutStillArrives) {
+TEST(QtHttpTimeOut, AnAnswerSlowerThanTheConnectTimeOutStillArrives) {
   LoopbackServer server;
   server.answer("/slow", test::late(test::ok("2026-12-18"), 900ms));
   server.answer("/moved", test::redirect("/slow"));
-  QtHttpFactory http(shortLimits(300ms, 30s));
+  QtHttp http(elapsedClock, shortLimits(300ms, 30s));
   for (const char* path : {"/slow", "/moved"}) {
     SCOPED_TRACE(path);
     auto body = fetch(http, server.base() + path);
@@ -267,62 +227,54 @@ TEST(QtRequestTimeOut, AnAnswerSlowerThanTheConnectTimeOutStillArrives) {
   }
 }
 
-TEST(QtRequestTimeOut, RedirectsShareTheWholeRequestTimeOut) {
+TEST(QtHttpTimeOut, RedirectsShareTheWholeRequestTimeOut) {
   LoopbackServer server;
   server.answer("/a", test::late(test::redirect("/b"), 400ms));
   server.answer("/b", test::late(test::redirect("/c"), 400ms));
   server.answer("/c", test::late(test::ok("2026-12-18"), 400ms));
-  QtHttpFactory http(shortLimits(5s, 1000ms));
+  QtHttp http(elapsedClock, shortLimits(5s, 1000ms));
   auto body = fetch(http, server.base() + "/a");
   ASSERT_FALSE(body.ok());
   EXPECT_EQ(body.error().message, "no complete answer within the time-out");
 }
 
 // The wait runs the event loop: a timer of the window goes on firing meanwhile.
-TEST(QtRequestWait, TimersFireWhileARequestIsOut) {
+TEST(QtHttpWait, TimersFireWhileARequestIsOut) {
   SilentListener listener;
-  QtHttpFactory http(shortLimits(5s, 500ms));
-  auto request = http.create();
-  ASSERT_TRUE(request.ok());
+  QtHttp http(elapsedClock, shortLimits(5s, 500ms));
   int ticks = 0;
   QTimer timer;
   QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
   timer.start(20);
-  ASSERT_TRUE((*request)->open("Get", listener.base() + "/time/date.asp", false).ok());
-  EXPECT_FALSE((*request)->send().ok());
+  EXPECT_FALSE(http.get(listener.base() + "/time/date.asp").ok());
   EXPECT_GT(ticks, 0) << "the wait blocked the event loop";
 }
 
-// Whatever goes away while a reply is pending, nothing is left dangling (ASan sees to it).
-TEST(QtRequestWait, TheRequestObjectMayGoAwayDuringItsWait) {
-  SilentListener listener;
-  QtHttpFactory http;
-  auto created = http.create();
-  ASSERT_TRUE(created.ok());
-  std::unique_ptr<HttpRequest> request = std::move(created).releaseValue();
-  HttpRequest* raw = request.get();
-  ASSERT_TRUE(raw->open("Get", listener.base() + "/time/date.asp", false).ok());
-  QTimer::singleShot(100ms, [&] { request.reset(); });
-  const Status sent = raw->send();
-  EXPECT_FALSE(request);
-  ASSERT_FALSE(sent.ok());
-  EXPECT_EQ(sent.error().message, "the request object went away during the wait");
-}
-
-TEST(QtRequestWait, TheFactoryMayGoAwayDuringAWait) {
+// The object that made a call may go away while its reply is pending (a handler run during
+// the wait): the call goes on to its own end, and nothing is left dangling (ASan sees to it).
+TEST(QtHttpWait, TheObjectMayGoAwayDuringAWait) {
+  struct Case {
+    const char* name;
+    bool answered;
+  };
   LoopbackServer server;
   server.answer("/slow", test::late(test::ok("2026-12-18"), 400ms));
-  auto http = std::make_unique<QtHttpFactory>();
-  auto created = http->create();
-  ASSERT_TRUE(created.ok());
-  HttpRequest& request = **created;
-  ASSERT_TRUE(request.open("Get", server.base() + "/slow", false).ok());
-  QTimer::singleShot(100ms, [&] { http.reset(); });
-  ASSERT_TRUE(request.send().ok());
-  EXPECT_FALSE(http);
-  auto body = request.responseBody();
-  ASSERT_TRUE(body.ok());
-  EXPECT_EQ(text(*body), "2026-12-18");
+  SilentListener listener;
+  for (const Case& c : {Case{"a late answer", true}, Case{"no answer", false}}) {
+    SCOPED_TRACE(c.name);
+    auto http = std::make_unique<QtHttp>(elapsedClock, shortLimits(5s, 800ms));
+    Http* raw = http.get();
+    QTimer::singleShot(100ms, [&] { http.reset(); });
+    auto answer =
+        raw->get(c.answered ? server.base() + "/slow" : listener.base() + "/time/date.asp");
+    EXPECT_FALSE(http);
+    ASSERT_EQ(answer.ok(), c.answered) << (answer ? "" : answer.error().message);
+    if (c.answered) {
+      EXPECT_EQ(text(answer->body), "2026-12-18");
+    } else {
+      EXPECT_EQ(answer.error().message, "no complete answer within the time-out");
+    }
+  }
 }
 
 // A variable set for one case, and its old value back after it.
@@ -383,7 +335,7 @@ private:
 // addresses; https_proxy or HTTPS_PROXY for https ones, falling back to the former; no_proxy or
 // NO_PROXY for the exceptions. all_proxy is not read, and loopback addresses never go through a
 // proxy. The choice is asked as the access manager asks it, so no address is ever reached.
-TEST(QtRequestProxy, TheVariablesThatApply) {
+TEST(QtHttpProxy, TheVariablesThatApply) {
   struct Case {
     const char* name;
     std::vector<std::pair<const char*, const char*>> variables;
@@ -451,14 +403,14 @@ TEST(QtRequestProxy, TheVariablesThatApply) {
 }
 
 // And a request follows that choice: the proxy is asked for the whole address.
-TEST(QtRequestProxy, ARequestGoesThroughTheProxy) {
+TEST(QtHttpProxy, ARequestGoesThroughTheProxy) {
   LoopbackServer proxy;
   const std::string target = "http://time.example.test/time/date.asp";
   proxy.answer(target, test::ok("2026-12-18"));
   const std::string address = proxy.base();
   const std::vector<std::pair<const char*, const char*>> given = {{"http_proxy", address.c_str()}};
   const ProxyVariables variables(given);
-  QtHttpFactory http(shortLimits(2s, 5s));
+  QtHttp http(elapsedClock, shortLimits(2s, 5s));
 
   auto body = fetch(http, target);
   ASSERT_TRUE(body.ok()) << body.error().message;

@@ -1,13 +1,18 @@
-// One request object on Qt Network: Open, send, ResponseBody, waiting in a local event loop.
-#include "platform/qt_network/http_request.h"
+// HTTP on Qt Network: one GET, waiting for its whole answer in a local event loop.
+#include "platform/qt_network/qt_http.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
+#include <QUrl>
 
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace xiaoshi::qt_network {
 
@@ -37,55 +42,20 @@ QNetworkRequest requestFor(const QUrl& url) {
 
 } // namespace
 
-// What the destructor needs to end a wait that is still running.
-struct QtHttpRequest::Wait {
-  QEventLoop* loop;
-  QNetworkReply* reply = nullptr;
-  bool abandoned = false; // the request object went away during the wait
-};
-
-QtHttpRequest::QtHttpRequest(const HttpLimits& limits)
-    : m_limits(limits), m_network(std::make_unique<QNetworkAccessManager>()) {}
-
-QtHttpRequest::~QtHttpRequest() {
-  if (m_wait) {
-    // Nothing of the reply reaches the waiting send again; the manager's end deletes the reply.
-    m_wait->abandoned = true;
-    if (m_wait->reply)
-      QObject::disconnect(m_wait->reply, nullptr, m_wait->loop, nullptr);
-    m_wait->loop->quit();
-  }
-}
-
-Status QtHttpRequest::open(std::string_view method, std::string_view url, bool async) {
-  if (m_wait)
-    return makeError(ErrorKind::Failed, "a request is still out");
-  m_opened = false;
-  m_body.reset();
-  if (async)
-    return makeError(ErrorKind::Failed, "only synchronous requests are offered");
-  if (method != "Get" && method != "GET")
-    return makeError(ErrorKind::Failed, "only GET is offered");
-  m_url = QUrl(QString::fromUtf8(url.data(), static_cast<qsizetype>(url.size())));
-  m_opened = true;
-  return {};
-}
-
-Status QtHttpRequest::send() {
-  if (m_wait)
-    return makeError(ErrorKind::Failed, "a request is still out");
-  // Every open and send starts anew: no earlier body survives either.
-  m_body.reset();
-  if (!m_opened)
-    return makeError(ErrorKind::Failed, "send before open");
-  m_opened = false;
-  if (!isWebAddress(m_url))
+Result<HttpAnswer> QtHttp::get(std::string_view address) {
+  // The wait runs an event loop, which needs the application object.
+  if (QCoreApplication::instance() == nullptr)
+    return makeError(ErrorKind::Unavailable, "no QCoreApplication");
+  const QUrl first =
+      QUrl(QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size())));
+  if (!isWebAddress(first))
     return makeError(ErrorKind::Failed, "only http and https addresses are fetched");
 
-  // Everything the wait touches lives on this stack, so a request object that goes
-  // away meanwhile leaves nothing dangling here.
+  // Everything the wait touches lives on this stack, so this object may go away
+  // meanwhile (a handler run during the wait) and leave nothing dangling here.
+  const ElapsedClock& clock = m_clock;
   const HttpLimits limits = m_limits;
-  QNetworkAccessManager& network = *m_network;
+  QNetworkAccessManager network;
   QEventLoop loop;
   QTimer connectTimer;
   QTimer totalTimer;
@@ -94,24 +64,13 @@ Status QtHttpRequest::send() {
   // A coarse timer may fire up to 5 % early; a limit is a limit.
   connectTimer.setTimerType(Qt::PreciseTimer);
   totalTimer.setTimerType(Qt::PreciseTimer);
-  Wait wait{&loop};
-  m_wait = &wait;
-  // Every way out but the abandoned one ends the wait on this object.
-  struct EndWait {
-    QtHttpRequest* self;
-    const Wait& wait;
-    ~EndWait() {
-      if (!wait.abandoned)
-        self->m_wait = nullptr;
-    }
-  } endWait{this, wait};
 
   QNetworkReply* reply = nullptr;
   std::vector<std::uint8_t> received;
   const char* failure = nullptr; // why the transfer was ended here
 
   const auto stop = [&](const char* why) {
-    if (wait.abandoned || failure)
+    if (failure)
       return;
     failure = why;
     if (reply)
@@ -133,13 +92,13 @@ Status QtHttpRequest::send() {
                    [&] { stop("no connection within the connect time-out"); });
   QObject::connect(&totalTimer, &QTimer::timeout, &loop,
                    [&] { stop("no complete answer within the time-out"); });
-  totalTimer.start(limits.totalTimeout);
 
-  QUrl url = m_url;
+  const std::chrono::nanoseconds sent = clock.now();
+  totalTimer.start(limits.totalTimeout);
+  QUrl url = first;
   for (int redirects = 0;; ++redirects) {
     received.clear();
     reply = network.get(requestFor(url));
-    wait.reply = reply;
     // Qt holds back the rest of a long answer until it is read.
     reply->setReadBufferSize(static_cast<qint64>(limits.maxBodyBytes) + 1);
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, readSome);
@@ -152,8 +111,6 @@ Status QtHttpRequest::send() {
     // Events, paints and ticks go on meanwhile; the core keeps handlers from running twice.
     if (!reply->isFinished())
       loop.exec();
-    if (wait.abandoned)
-      return makeError(ErrorKind::Failed, "the request object went away during the wait");
     connectTimer.stop();
     // Whatever came with the end of the answer.
     readSome();
@@ -161,7 +118,6 @@ Status QtHttpRequest::send() {
     const QNetworkReply::NetworkError error = reply->error();
     const std::string errorText = reply->errorString().toStdString();
     const QByteArray location = reply->rawHeader("Location");
-    wait.reply = nullptr;
     delete reply;
     reply = nullptr;
 
@@ -185,15 +141,8 @@ Status QtHttpRequest::send() {
     // A good status whose body was cut short.
     if (error != QNetworkReply::NoError)
       return makeError(ErrorKind::Failed, errorText);
-    m_body = std::move(received);
-    return {};
+    return HttpAnswer{std::move(received), {sent, clock.now()}};
   }
-}
-
-Result<std::vector<std::uint8_t>> QtHttpRequest::responseBody() const {
-  if (!m_body)
-    return makeError(ErrorKind::Failed, "no finished answer");
-  return *m_body;
 }
 
 } // namespace xiaoshi::qt_network

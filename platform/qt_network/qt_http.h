@@ -1,9 +1,10 @@
-// The HTTP request component on Qt Network: one access manager per request object.
+// HTTP on Qt Network: each GET has an access manager of its own and waits in a local event loop.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 
+#include "platform/elapsed_clock.h"
 #include "platform/http.h"
 
 namespace xiaoshi::qt_network {
@@ -23,16 +24,19 @@ struct HttpLimits {
 // whole request 10 s, up to 5 redirects over http and https only, a body
 // over 64 KiB is a failure, and so is a final status that is not 2xx.
 // Certificates are checked and the system's proxy settings apply.
-// send() waits in a local event loop, so the window goes on answering.
-// Needs a QCoreApplication; requests are made and sent on its thread.
-class QtHttpFactory final : public HttpFactory {
+// get() waits in a local event loop, so the window goes on answering.
+// Needs a QCoreApplication; requests are made on its thread.
+class QtHttp final : public Http {
 public:
-  QtHttpFactory() = default;
-  explicit QtHttpFactory(const HttpLimits& limits) : m_limits(limits) {}
+  // The clock must outlive every call; the object itself may go away during one.
+  explicit QtHttp(const ElapsedClock& clock) : m_clock(clock) {}
+  QtHttp(const ElapsedClock& clock, const HttpLimits& limits) : m_clock(clock), m_limits(limits) {}
 
-  Result<std::unique_ptr<HttpRequest>> create() override;
+  // The connection a call opens serves that call only and closes with it.
+  Result<HttpAnswer> get(std::string_view url) override;
 
 private:
+  const ElapsedClock& m_clock;
   HttpLimits m_limits;
 };
 
