@@ -13,10 +13,27 @@ namespace xiaoshi {
 EventRouter::EventRouter(FormHandlers handlers, Elements& elements, MessageBox& messageBox)
     : m_handlers(std::move(handlers)), m_elements(elements), m_messageBox(messageBox) {}
 
-void EventRouter::run(const std::function<Status()>& handler) {
+Status EventRouter::call(const std::function<Status()>& handler) {
   ++m_running;
-  const Status status = handler();
+  Status status = handler();
   --m_running;
+  return status;
+}
+
+void EventRouter::run(const std::function<Status()>& handler) {
+  report(call(handler));
+}
+
+void EventRouter::hide(const FormHandlers::Plain& handler) {
+  // The hide and the restore never nest. Telling the tray may let a request
+  // through (on Windows, a second start's "show"); a restore run inside the
+  // hide would take the icon down before the window goes, leaving a hidden
+  // window nobody can reach. Held until the hide is done, it brings it back.
+  m_hiding = true;
+  const Status status = call(handler);
+  m_hiding = false;
+  for (const unsigned message : std::exchange(m_heldReports, {}))
+    trayReport(message);
   report(status);
 }
 
@@ -94,7 +111,11 @@ void EventRouter::release(int button, int shift, PixelPoint point) {
   if (m_running > 0 && target->id != ElementId::CloseButton)
     return;
   const FormHandlers::Plain* handler = clickHandler(target->id);
-  if (handler && *handler)
+  if (!handler || !*handler)
+    return;
+  if (target->id == ElementId::MinimiseButton)
+    hide(*handler);
+  else
     run(*handler);
 }
 
@@ -115,6 +136,10 @@ void EventRouter::syncHeldButtons(int otherButtonsHeld) {
 }
 
 void EventRouter::trayReport(unsigned message) {
+  if (m_hiding) {
+    m_heldReports.push_back(message);
+    return;
+  }
   if (m_handlers.formMouseMove)
     run([&] {
       return m_handlers.formMouseMove(0, 0, static_cast<float>(message * TwipsPerPixel), 0);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "platform/elements.h"
 #include "platform/message_box.h"
@@ -54,6 +55,10 @@ private:
   // Runs a handler and shows the error it ends with. A handler may wait for an
   // answer while the host goes on delivering events; those run nested inside it.
   void run(const std::function<Status()>& handler);
+  // Runs a handler, counted as running while it lasts.
+  Status call(const std::function<Status()>& handler);
+  // Runs the hide with the icon's reports held until it is done.
+  void hide(const FormHandlers::Plain& handler);
   // Shows a handler's error; it ends a drag and lets go of the mouse.
   void report(const Status& status);
   // The click handler of an element, if it has one.
@@ -71,6 +76,9 @@ private:
   int m_buttonsDown = 0;
   // How many handlers are running: more than one while events arrive during a wait.
   int m_running = 0;
+  // While the window is being hidden, the icon's reports wait here.
+  bool m_hiding = false;
+  std::vector<unsigned> m_heldReports;
 };
 
 } // namespace xiaoshi

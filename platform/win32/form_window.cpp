@@ -31,18 +31,6 @@ HCURSOR arrowCursor() {
   return LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
 }
 
-// Counts a handler as running for as long as the scope lasts.
-class Depth {
-public:
-  explicit Depth(int& depth) : m_depth(depth) { ++m_depth; }
-  ~Depth() { --m_depth; }
-  Depth(const Depth&) = delete;
-  Depth& operator=(const Depth&) = delete;
-
-private:
-  int& m_depth;
-};
-
 } // namespace
 
 FormWindow::FormWindow(HINSTANCE instance, const FormSpec& form, const Resources& resources,
@@ -111,12 +99,10 @@ UINT FormWindow::showRequest() {
 
 LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == showRequest() && message != 0) {
-    // The core's restore, as the icon's double-click; inside a running handler (a box is
-    // open) the window is only brought to the front.
-    if (m_events != nullptr && m_handlerDepth == 0) {
-      const Depth depth(m_handlerDepth);
+    // The core's restore, as the icon's double-click; the core decides what it
+    // does while a handler runs.
+    if (m_events != nullptr)
       m_events->trayReport(TrayDoubleClick);
-    }
     SetForegroundWindow(m_hwnd);
     return 1;
   }
@@ -144,10 +130,8 @@ LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     break;
   case WM_TIMER:
     if (m_events != nullptr) {
-      if (const auto timer = m_elements.timerFor(wParam)) {
-        const Depth depth(m_handlerDepth);
+      if (const auto timer = m_elements.timerFor(wParam))
         m_events->tick(*timer);
-      }
       return 0;
     }
     break;
@@ -200,25 +184,28 @@ void FormWindow::mouseButton(UINT message, WPARAM wParam, LPARAM lParam) {
     SetCapture(m_hwnd);
   else if (buttonsOf(wParam) == 0 && GetCapture() == m_hwnd)
     ReleaseCapture();
-  if (m_events == nullptr || m_handlerDepth > 0)
+  // Every press and release goes to the core, also while a handler waits: it
+  // decides what may run then (a drag and the close button may).
+  if (m_events == nullptr)
     return;
-  const Depth depth(m_handlerDepth);
-  if (down)
+  if (down) {
+    // A release taken by a box or another window never came here: the core
+    // learns which buttons are really held besides this one.
+    m_events->syncHeldButtons(buttonsOf(wParam) & ~button);
     m_events->press(button, shiftOf(wParam), point);
-  else
+  } else
     m_events->release(button, shiftOf(wParam), point);
   setCursor();
 }
 
 void FormWindow::mouseMove(WPARAM wParam, LPARAM lParam) {
-  if (m_events == nullptr || m_handlerDepth > 0)
+  if (m_events == nullptr)
     return;
   const int x = GET_X_LPARAM(lParam);
   const int y = GET_Y_LPARAM(lParam);
   RECT client;
   GetClientRect(m_hwnd, &client);
   const bool overWindow = x >= 0 && y >= 0 && x < client.right && y < client.bottom;
-  const Depth depth(m_handlerDepth);
   // The icon reports its mouse actions as this same message, with the number
   // of the action where the pointer's X would be. A real move of the pointer
   // comes only while the window is shown, and lies over it unless the window

@@ -64,10 +64,9 @@ private:
   Win32Elements& m_elements;
   FontCache m_fonts;
   HWND m_hwnd = nullptr;
+  // Gets every mouse event, tick and tray report, also while one of its
+  // handlers waits (a request, a box): it decides what runs then.
   WindowEvents* m_events = nullptr;
-  // Handlers that wait (a request, a box) let messages through; the mouse
-  // must not start a second handler inside the first.
-  int m_handlerDepth = 0;
 };
 
 } // namespace xiaoshi::win32

@@ -1,8 +1,10 @@
 // Drag, hide and restore, close and the link, over the recording fakes.
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -291,7 +293,7 @@ TEST_F(DragAndBox, SecondPressFarAwayOverflowsAndTheBoxEndsTheDrag) {
   EXPECT_EQ(platform.window.top, 5850.0f);
 
   // The router let go of the mouse too: with no word from the host about held
-  // buttons (the Windows host gives none), the next click is a click of its own.
+  // buttons, the next click is a click of its own.
   router.press(LeftButton, 0, {305, 9});
   router.release(LeftButton, 0, {305, 9});
   EXPECT_TRUE(platform.process.ended);
@@ -463,6 +465,76 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Handling, FailedHideIsReported) {
   platform.log.failOn("hide");
   EXPECT_FALSE(form.Image1_Click().ok());
+}
+
+// ---- A restore that comes while another handler runs ----------------------------------------
+
+// Passes the record on to the fake tray, then runs what arrives while the tray
+// is told: on Windows the call waits on the shell, and requests sent to the
+// window meanwhile (a second start's "show") are answered inside it.
+class TellingTray final : public Tray {
+public:
+  explicit TellingTray(Tray& inner) : m_inner(inner) {}
+  bool available() const override { return m_inner.available(); }
+  Status notify(TrayMessage message, TrayRecordBytes& record) override {
+    Status status = m_inner.notify(message, record);
+    if (message == TrayMessage::Add && whileAdding)
+      std::exchange(whileAdding, nullptr)();
+    return status;
+  }
+
+  std::function<void()> whileAdding;
+
+private:
+  Tray& m_inner;
+};
+
+// The real handlers behind the router, with the tray above.
+class RestoreDuringAHandler : public Handling {
+protected:
+  void click(PixelPoint point) {
+    router.press(LeftButton, 0, point);
+    router.release(LeftButton, 0, point);
+  }
+
+  TellingTray tray{platform.tray};
+  Services services{platform.elements, platform.window, platform.messageBox, platform.systemClock,
+                    platform.http,     platform.codec,  platform.elapsed,    tray,
+                    platform.pointer,  platform.process};
+  FormTime realForm{services};
+  EventRouter router{FormHandlers::of(realForm), platform.elements, platform.messageBox};
+};
+
+TEST_F(RestoreDuringAHandler, ShowRequestWhileHidingBringsTheWindowBackAfterTheHide) {
+  tray.whileAdding = [this] { router.trayReport(515); };
+  click({280, 8}); // minimise
+  // Run inside the hide, the restore would take the icon down before the
+  // window went: hidden, with nothing to bring it back by.
+  EXPECT_EQ(platform.log.calls(), (std::vector<std::string>{"trayNotify 0", "hide", "setState 0",
+                                                            "show", "trayNotify 2"}));
+  EXPECT_TRUE(platform.window.visible);
+  EXPECT_FALSE(platform.tray.iconShown);
+  EXPECT_TRUE(platform.messageBox.shown.empty());
+  // Once the hide is done, reports go straight through again.
+  click({280, 8});
+  ASSERT_FALSE(platform.window.visible);
+  router.trayReport(515);
+  EXPECT_TRUE(platform.window.visible);
+  EXPECT_FALSE(platform.tray.iconShown);
+}
+
+// A box takes the window's mouse, not the restore: a window minimised from the
+// taskbar under its box comes back with it, on both platforms.
+TEST_F(RestoreDuringAHandler, ShowRequestWhileABoxIsOpenRestoresTheWindow) {
+  platform.log.failOn("openInBrowser", makeError(ErrorKind::Unavailable, "no browser"));
+  platform.messageBox.whileShown = [this] {
+    ASSERT_TRUE(platform.window.setState(WindowState::Minimized).ok());
+    router.trayReport(515);
+  };
+  click({250, 10}); // the link, which cannot open: its box comes up
+  ASSERT_EQ(platform.messageBox.shown.size(), 1u);
+  EXPECT_EQ(platform.window.state, WindowState::Normal);
+  EXPECT_TRUE(platform.window.visible);
 }
 
 // ---- Close and the link --------------------------------------------------------------------

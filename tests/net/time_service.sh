@@ -99,6 +99,19 @@ start --date "" --time "" >/dev/null || fail "start with empty texts failed"
 [ "$(curl -sf "$url/time/date.asp" | wc -c)" -eq 0 ] || fail "the empty date is not empty"
 stop
 
+# With a delay each answer comes that late, with the same bytes (a text may look like an option).
+start --date "-n 2026-12-18" --time $'08:30:05\r\n' --delay 0.6 >/dev/null ||
+  fail "start with a delay failed"
+for page in date time; do
+  if [ $page = date ]; then text="-n 2026-12-18"; else text=$'08:30:05\r\n'; fi
+  begun=$(now_ms)
+  [ "$(curl -sf "$url/time/$page.asp" | od -An -tx1)" = "$(printf '%s' "$text" | od -An -tx1)" ] ||
+    fail "the late $page changed on the way"
+  took=$(($(now_ms) - begun))
+  ((took >= 600)) || fail "the late $page came after $took ms, not 600"
+done
+stop
+
 # In the foreground it serves until a signal, then takes its prefix away.
 "${run[@]}" "$service" run --port "$port" --dir "$prefix" --date d --time t >"$work/run.out" &
 runner=$!
@@ -115,7 +128,8 @@ wait "$runner" || fail "run ended with an error after TERM"
 curl -s "$url/time/time.asp" >/dev/null && fail "nginx still answers after run ended"
 
 # Refused before anything starts.
-for args in "--date \$x --time 1" "--date 1" "--port 0" "--port 70000" "--port x"; do
+for args in "--date \$x --time 1" "--date 1" "--port 0" "--port 70000" "--port x" "--delay 1" \
+  "--date 1 --time 2 --delay 1e3" "--date 1 --time 2 --delay -1"; do
   # shellcheck disable=SC2086 # the words of each case are meant to split
   if start $args >/dev/null 2>&1; then
     stop

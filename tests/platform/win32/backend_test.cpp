@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/win32/cp936_codec.h"
@@ -551,8 +552,15 @@ TEST_F(FormWindowTest, HandsTheMouseTheTrayAndThePaintToTheEvents) {
   SendMessageW(hwnd, WM_RBUTTONUP, 0, MAKELPARAM(10, 20));
 
   window.setEvents(&m_events);
-  // A handler that lets messages through meets no second press inside it.
-  m_events.duringPress = [hwnd] { SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, 0); };
+  // A handler that lets messages through (a request, a box) still gets every
+  // press and a second start's request inside it: the core decides what runs.
+  bool nested = false;
+  m_events.duringPress = [hwnd, &nested] {
+    if (std::exchange(nested, true))
+      return;
+    SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON | MK_RBUTTON, 0);
+    SendMessageW(hwnd, FormWindow::showRequest(), 0, 0);
+  };
   SendMessageW(hwnd, WM_RBUTTONDOWN, MK_RBUTTON | MK_SHIFT, MAKELPARAM(10, 20));
   m_events.duringPress = nullptr;
   SendMessageW(hwnd, WM_RBUTTONUP, MK_SHIFT | MK_CONTROL, MAKELPARAM(12, 21));
@@ -560,9 +568,13 @@ TEST_F(FormWindowTest, HandsTheMouseTheTrayAndThePaintToTheEvents) {
   SendMessageW(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(WM_LBUTTONDBLCLK, 0));
   ASSERT_TRUE(m_elements.setCaption(ElementId::DisplayLine, "北京时间：2026-12-18 09:05:07").ok());
   SendMessageW(hwnd, WM_PAINT, 0, 0);
-  const std::vector<std::string> expected = {"press 2 1 10,20", "release 2 3 12,21",
-                                             "trayReport 515",
-                                             "paint 北京时间：2026-12-18 09:05:07"};
+  // Each press first tells which other buttons are held, so a release the
+  // window never saw does not keep the mouse with an old press.
+  const std::vector<std::string> expected = {
+      "syncHeldButtons 0", "press 2 1 10,20",
+      "syncHeldButtons 2", "press 1 0 0,0",
+      "trayReport 515",    "release 2 3 12,21",
+      "trayReport 515",    "paint 北京时间：2026-12-18 09:05:07"};
   EXPECT_EQ(m_events.lines, expected);
 }
 

@@ -44,10 +44,12 @@ start_xvfb() {
   fail "Xvfb did not start"
 }
 
-# The time service with fixed answers: start_service DATE TIME.
+# The time service with fixed answers: start_service DATE TIME [DELAY], each answer DELAY
+# seconds after its request when given.
 start_service() {
   "$TimeService" start --dir "$work/service" --port "$service_port" --date "$1" --time "$2" \
-    >"$work/service.out" 2>&1 || fail "the time service did not start: $(cat "$work/service.out")"
+    ${3:+--delay "$3"} >"$work/service.out" 2>&1 ||
+    fail "the time service did not start: $(cat "$work/service.out")"
   service_up=1
 }
 
