@@ -4,6 +4,7 @@
 #include <windowsx.h>
 
 #include "platform/host_support.h"
+#include "platform/tray.h"
 #include "platform/win32/cp936_codec.h"
 #include "platform/win32/elements.h"
 #include "platform/win32/resources.h"
@@ -13,8 +14,6 @@ namespace xiaoshi::win32 {
 namespace {
 
 constexpr wchar_t WindowClass[] = L"XiaoshiFormTime";
-// The mouse message of a left double-click on the icon, which the core restores on.
-constexpr unsigned TrayDoubleClick = 515;
 
 // Shift 1, Ctrl 2, Alt 4, as the handlers are given them.
 int shiftOf(WPARAM keys) {
@@ -102,7 +101,7 @@ LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     // The core's restore, as the icon's double-click; the core decides what it
     // does while a handler runs.
     if (m_events != nullptr)
-      m_events->trayReport(TrayDoubleClick);
+      m_events->trayReport(tray_report::LeftDoubleClick);
     SetForegroundWindow(m_hwnd);
     return 1;
   }
