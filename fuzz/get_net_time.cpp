@@ -55,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const int mode : {NetTimeBoth, NetTimeDate, NetTimeTime}) {
     platform.log.clear();
     const std::string text = GetNetTime(mode, platform.http, codec);
+    fuzz::check(platform.http.liveSessions == 0, "no session outlives a call");
     fuzz::check(text.empty() || (text.front() != ' ' && text.back() != ' '),
                 "no blank is left at either end");
     std::vector<std::string> expected;
@@ -83,6 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform.elapsed.advance(std::chrono::hours(25));
   (void)form.Timer1_Timer();
   (void)form.Image3_Click();
+  fuzz::check(platform.http.liveSessions == 0, "no session outlives a click");
 
   if (!platform.systemClock.written.empty())
     fuzz::check(textToDate(both).ok(), "the clock is written only from a fetch that is a date");

@@ -93,6 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       expectedOk = stepMany(expected, wholeSeconds(sinceSeed) - counted);
     counted = wholeSeconds(sinceSeed);
   }
+  fuzz::check(platform.http.liveSessions == 0, "no session outlives a call");
   if (!seeded || !expectedOk)
     return 0;
   fuzz::check(form.clockRunning(), "a clock whose steps all succeed keeps running");

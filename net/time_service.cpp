@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,7 +21,7 @@ struct FetchedText {
 };
 
 // One GET, then the body decoded.
-Result<FetchedText> fetchText(Http& http, const TextCodec& codec, const std::string& url) {
+Result<FetchedText> fetchText(HttpSession& http, const TextCodec& codec, const std::string& url) {
   const HttpAnswer answer = XIAOSHI_TRY(http.get(url));
   // Pages saved as UTF-8 often begin with a byte-order mark; it is no part of
   // the time, and as GBK it would decode into a stray character or not at all.
@@ -33,8 +34,12 @@ Result<FetchedText> fetchText(Http& http, const TextCodec& codec, const std::str
 }
 
 // Every failure on the way ends the whole call; the caller sees the empty text.
-Result<FetchedText> fetchAll(int mode, Http& http, const TextCodec& codec,
+// The date and the time share one session: the time's request may go over the
+// date's connection, and no connection outlives the call.
+Result<FetchedText> fetchAll(int mode, Http& backend, const TextCodec& codec,
                              std::string_view serviceBase) {
+  const std::unique_ptr<HttpSession> session = XIAOSHI_TRY(backend.session());
+  HttpSession& http = *session;
   FetchedText all;
   if (mode & NetTimeDate)
     all.text =

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -23,16 +24,27 @@ struct HttpAnswer {
   RequestTimes times;
 };
 
+// GETs that may share their connections, as the date and the time of one
+// fetch do; nothing the session opens outlives it.
+class HttpSession {
+public:
+  virtual ~HttpSession() = default;
+
+  // A GET with no body and no header of our own; returns once the answer has
+  // arrived completely, or fails. The host keeps its window answering
+  // meanwhile: events, ticks and paints are delivered during the wait. The
+  // session may go away during the wait; the call still ends.
+  virtual Result<HttpAnswer> get(std::string_view url) = 0;
+};
+
 // A backend is given the program's ElapsedClock when it is made, and reads it
-// just before the request goes out and just after the answer is back.
+// just before a request goes out and just after its answer is back.
 class Http {
 public:
   virtual ~Http() = default;
 
-  // A GET with no body and no header of our own; returns once the answer has
-  // arrived completely, or fails. The host keeps its window answering
-  // meanwhile: events, ticks and paints are delivered during the wait.
-  virtual Result<HttpAnswer> get(std::string_view url) = 0;
+  // A new session; fails when no request can be made at all.
+  virtual Result<std::unique_ptr<HttpSession>> session() = 0;
 };
 
 } // namespace xiaoshi

@@ -41,7 +41,9 @@ struct QuietClock final : SystemClock {
   Status setLocalDateTime(const DateTime&) override { return {}; }
 };
 struct QuietHttp final : Http {
-  Result<HttpAnswer> get(std::string_view) override { return makeError(ErrorKind::Unavailable); }
+  Result<std::unique_ptr<HttpSession>> session() override {
+    return makeError(ErrorKind::Unavailable);
+  }
 };
 struct QuietElapsed final : ElapsedClock {
   std::chrono::nanoseconds now() const override { return {}; }

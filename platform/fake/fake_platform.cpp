@@ -146,6 +146,29 @@ const FakeAnswer* FakeHttp::answerFor(std::string_view url) const {
   return it == m_answers.end() ? nullptr : &it->second;
 }
 
+namespace {
+
+class FakeSession final : public HttpSession {
+public:
+  explicit FakeSession(FakeHttp& http) : m_http(http) { ++m_http.liveSessions; }
+  ~FakeSession() override { --m_http.liveSessions; }
+  FakeSession(const FakeSession&) = delete;
+  FakeSession& operator=(const FakeSession&) = delete;
+
+  Result<HttpAnswer> get(std::string_view url) override { return m_http.get(url); }
+
+private:
+  FakeHttp& m_http;
+};
+
+} // namespace
+
+Result<std::unique_ptr<HttpSession>> FakeHttp::session() {
+  if (sessionFailure)
+    return *sessionFailure;
+  return std::unique_ptr<HttpSession>(std::make_unique<FakeSession>(*this));
+}
+
 Result<HttpAnswer> FakeHttp::get(std::string_view url) {
   XIAOSHI_TRY(m_log.record("http.get", url));
   const std::chrono::nanoseconds sent = m_clock.now();

@@ -111,11 +111,13 @@ struct FakeAnswer {
   static FakeAnswer text(std::string_view body);
 };
 
-// Each get is logged as "http.get <address>" and can be made to fail there.
+// Each get of a session is logged as "http.get <address>" and can be made to fail there.
 class FakeHttp final : public Http {
 public:
   FakeHttp(CallLog& log, const ElapsedClock& clock) : m_log(log), m_clock(clock) {}
-  Result<HttpAnswer> get(std::string_view url) override;
+  Result<std::unique_ptr<HttpSession>> session() override;
+  // What every session's get does.
+  Result<HttpAnswer> get(std::string_view url);
 
   // The answer for an address; an address with no answer fails.
   void answer(std::string url, FakeAnswer answer) { m_answers[std::move(url)] = std::move(answer); }
@@ -125,6 +127,10 @@ public:
   // Runs while a request is out, before its answer is looked up: time may pass
   // there, or the answers change.
   std::function<void(std::string_view url)> whileSending;
+  // When set, no session is made.
+  std::optional<Error> sessionFailure;
+  // How many sessions are alive now.
+  int liveSessions = 0;
 
 private:
   CallLog& m_log;

@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,22 +41,42 @@ QNetworkRequest requestFor(const QUrl& url) {
   return request;
 }
 
+class QtHttpSession final : public HttpSession {
+public:
+  QtHttpSession(const ElapsedClock& clock, const HttpLimits& limits)
+      : m_clock(clock), m_limits(limits), m_network(std::make_shared<QNetworkAccessManager>()) {}
+
+  Result<HttpAnswer> get(std::string_view url) override;
+
+private:
+  const ElapsedClock& m_clock;
+  HttpLimits m_limits;
+  // Shared with the gets that wait, so a session that goes away during one
+  // leaves that wait its manager; the connections close when the last lets go.
+  std::shared_ptr<QNetworkAccessManager> m_network;
+};
+
 } // namespace
 
-Result<HttpAnswer> QtHttp::get(std::string_view address) {
+Result<std::unique_ptr<HttpSession>> QtHttp::session() {
   // The wait runs an event loop, which needs the application object.
   if (QCoreApplication::instance() == nullptr)
     return makeError(ErrorKind::Unavailable, "no QCoreApplication");
+  return std::unique_ptr<HttpSession>(std::make_unique<QtHttpSession>(m_clock, m_limits));
+}
+
+Result<HttpAnswer> QtHttpSession::get(std::string_view address) {
   const QUrl first =
       QUrl(QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size())));
   if (!isWebAddress(first))
     return makeError(ErrorKind::Failed, "only http and https addresses are fetched");
 
-  // Everything the wait touches lives on this stack, so this object may go away
+  // Everything the wait touches lives on this stack, so the session may go away
   // meanwhile (a handler run during the wait) and leave nothing dangling here.
   const ElapsedClock& clock = m_clock;
   const HttpLimits limits = m_limits;
-  QNetworkAccessManager network;
+  const std::shared_ptr<QNetworkAccessManager> keptNetwork = m_network;
+  QNetworkAccessManager& network = *keptNetwork;
   QEventLoop loop;
   QTimer connectTimer;
   QTimer totalTimer;

@@ -1,4 +1,5 @@
-// HTTP on Qt Network: each GET has an access manager of its own and waits in a local event loop.
+// HTTP on Qt Network: each session has an access manager of its own; a GET waits in a local event
+// loop.
 #pragma once
 
 #include <chrono>
@@ -24,16 +25,17 @@ struct HttpLimits {
 // whole request 10 s, up to 5 redirects over http and https only, a body
 // over 64 KiB is a failure, and so is a final status that is not 2xx.
 // Certificates are checked and the system's proxy settings apply.
-// get() waits in a local event loop, so the window goes on answering.
-// Needs a QCoreApplication; requests are made on its thread.
+// A get waits in a local event loop, so the window goes on answering. Each
+// session has an access manager of its own, so its connections serve its own
+// requests only and close with it. Needs a QCoreApplication; requests are
+// made on its thread.
 class QtHttp final : public Http {
 public:
-  // The clock must outlive every call; the object itself may go away during one.
+  // The clock must outlive every session.
   explicit QtHttp(const ElapsedClock& clock) : m_clock(clock) {}
   QtHttp(const ElapsedClock& clock, const HttpLimits& limits) : m_clock(clock), m_limits(limits) {}
 
-  // The connection a call opens serves that call only and closes with it.
-  Result<HttpAnswer> get(std::string_view url) override;
+  Result<std::unique_ptr<HttpSession>> session() override;
 
 private:
   const ElapsedClock& m_clock;

@@ -209,6 +209,20 @@ Status waitFor(Exchange& job, unsigned long totalMs) {
   }
 }
 
+// WinINet keeps the process's connections itself, so a session holds only
+// what its gets need.
+class XmlHttpSession final : public HttpSession {
+public:
+  XmlHttpSession(const ElapsedClock& clock, const XmlHttpLimits& limits)
+      : m_clock(clock), m_limits(limits) {}
+
+  Result<HttpAnswer> get(std::string_view url) override;
+
+private:
+  const ElapsedClock& m_clock;
+  XmlHttpLimits m_limits;
+};
+
 } // namespace
 
 XmlHttp::XmlHttp(const ElapsedClock& clock, const XmlHttpLimits& limits)
@@ -223,12 +237,16 @@ XmlHttp::XmlHttp(const ElapsedClock& clock, const XmlHttpLimits& limits)
   InternetSetOptionW(nullptr, INTERNET_OPTION_RECEIVE_TIMEOUT, &total, sizeof total);
 }
 
-Result<HttpAnswer> XmlHttp::get(std::string_view url) {
-  // The component must be there; the thread makes its own in its own apartment.
+Result<std::unique_ptr<HttpSession>> XmlHttp::session() {
+  // The component must be there; each get makes its own on its own thread.
   CLSID clsid;
   const HRESULT hr = CLSIDFromProgID(L"Microsoft.XMLHTTP", &clsid);
   if (FAILED(hr))
     return comError("Microsoft.XMLHTTP", hr);
+  return std::unique_ptr<HttpSession>(std::make_unique<XmlHttpSession>(m_clock, m_limits));
+}
+
+Result<HttpAnswer> XmlHttpSession::get(std::string_view url) {
   auto wideUrl = toWide(url);
   if (!wideUrl)
     return makeError(ErrorKind::Failed, "the request is not valid text");
@@ -243,7 +261,7 @@ Result<HttpAnswer> XmlHttp::get(std::string_view url) {
     delete job;
     return makeError(ErrorKind::Failed, "no event for the wait");
   }
-  // Only this stack is touched once the wait has begun, so this object may go away
+  // Only this stack is touched once the wait has begun, so the session may go away
   // during it (a handler run from a dispatched message) and leave nothing dangling.
   const ElapsedClock& clock = m_clock;
   const unsigned long totalTimeoutMs = m_limits.totalTimeoutMs;

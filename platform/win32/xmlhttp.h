@@ -17,7 +17,7 @@ struct XmlHttpLimits {
   std::size_t maxBodyBytes = 64 * 1024;
 };
 
-// Each get opens the component with "Get" and the address, sends it and reads its
+// A session's get opens the component with "Get" and the address, sends it and reads its
 // ResponseBody, synchronously on a thread of its own, in an apartment of its own,
 // while the calling thread waits for it and dispatches its messages, so the window
 // goes on painting and answering. A final status that is not 2xx is a failure, and
@@ -25,11 +25,12 @@ struct XmlHttpLimits {
 // whole-request time-out. COM must be initialised on the calling thread.
 class XmlHttp final : public Http {
 public:
-  // The clock must outlive every call; the object itself may go away during one.
+  // The clock must outlive every session.
   explicit XmlHttp(const ElapsedClock& clock) : XmlHttp(clock, XmlHttpLimits{}) {}
   XmlHttp(const ElapsedClock& clock, const XmlHttpLimits& limits);
 
-  Result<HttpAnswer> get(std::string_view url) override;
+  // Fails when the system has no XMLHTTP component.
+  Result<std::unique_ptr<HttpSession>> session() override;
 
 private:
   const ElapsedClock& m_clock;

@@ -23,14 +23,29 @@ public:
   LoopbackHttp(const ElapsedClock& clock, std::string base)
       : m_http(clock), m_base(std::move(base)) {}
 
-  Result<HttpAnswer> get(std::string_view url) override {
-    const std::string_view service = settings::TimeServiceBase;
-    if (!url.starts_with(service))
-      return makeError(ErrorKind::Failed, "not the time service");
-    return m_http.get(m_base + std::string(url.substr(service.size())));
+  Result<std::unique_ptr<HttpSession>> session() override {
+    std::unique_ptr<HttpSession> real = XIAOSHI_TRY(m_http.session());
+    return std::unique_ptr<HttpSession>(std::make_unique<Session>(std::move(real), m_base));
   }
 
 private:
+  class Session final : public HttpSession {
+  public:
+    Session(std::unique_ptr<HttpSession> real, std::string base)
+        : m_real(std::move(real)), m_base(std::move(base)) {}
+
+    Result<HttpAnswer> get(std::string_view url) override {
+      const std::string_view service = settings::TimeServiceBase;
+      if (!url.starts_with(service))
+        return makeError(ErrorKind::Failed, "not the time service");
+      return m_real->get(m_base + std::string(url.substr(service.size())));
+    }
+
+  private:
+    std::unique_ptr<HttpSession> m_real;
+    std::string m_base;
+  };
+
   qt_network::QtHttp m_http;
   std::string m_base;
 };

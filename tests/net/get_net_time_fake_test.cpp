@@ -55,6 +55,17 @@ TEST_P(GetNetTimeFake, OneGetForEachPartDateFirst) {
 
   EXPECT_EQ(GetNetTime(c.mode, platform.http, platform.codec, Base), c.expected);
   EXPECT_EQ(platform.log.calls(), c.calls);
+  EXPECT_EQ(platform.http.liveSessions, 0) << "a session outlived its call";
+}
+
+TEST(GetNetTimeFakeSession, NoSessionAsksNothingAndGivesEmpty) {
+  fake::FakePlatform platform;
+  platform.http.answer(DateUrl, fake::FakeAnswer::text("2026-12-18"));
+  platform.http.answer(TimeUrl, fake::FakeAnswer::text("08:30:05"));
+  platform.http.sessionFailure = makeError(ErrorKind::Unavailable, "injected");
+
+  EXPECT_EQ(GetNetTime(3, platform.http, platform.codec, Base), "");
+  EXPECT_TRUE(platform.log.calls().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GetNetTimeFake, testing::ValuesIn(fakeCases),

@@ -179,8 +179,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, GetNetTimeHttp, testing::ValuesIn(httpCases),
 const std::vector<std::string> QtDefaultHeaders = {"Accept-Encoding", "Accept-Language",
                                                    "Connection", "Host", "User-Agent"};
 
-// Each GET has a connection of its own, which closes with it: none outlives its call.
-TEST(GetNetTimeHttpRequests, EachRequestHasItsOwnConnectionAndOnlyQtsOwnHeaders) {
+TEST(GetNetTimeHttpRequests, BothGoOverOneConnectionWithOnlyQtsOwnHeaders) {
   LoopbackServer server;
   server.answer(Date, ok("2026-12-18"));
   server.answer(Time, ok("08:30:05"));
@@ -188,11 +187,9 @@ TEST(GetNetTimeHttpRequests, EachRequestHasItsOwnConnectionAndOnlyQtsOwnHeaders)
   IconvCodec codec;
 
   ASSERT_EQ(GetNetTime(3, http, codec, server.base()), "2026-12-18 08:30:05");
-  ASSERT_EQ(GetNetTime(1, http, codec, server.base()), "08:30:05");
   const auto seen = server.seen();
-  ASSERT_EQ(seen.size(), 3u);
-  EXPECT_NE(seen[0].remotePort, seen[1].remotePort) << "a connection outlived its request";
-  EXPECT_NE(seen[1].remotePort, seen[2].remotePort) << "a connection outlived its request";
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].remotePort, seen[1].remotePort) << "the second request opened a new connection";
   for (const auto& request : seen) {
     EXPECT_EQ(request.method, "GET");
     EXPECT_EQ(request.version, "HTTP/1.1");
@@ -200,6 +197,20 @@ TEST(GetNetTimeHttpRequests, EachRequestHasItsOwnConnectionAndOnlyQtsOwnHeaders)
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, QtDefaultHeaders);
   }
+}
+
+TEST(GetNetTimeHttpRequests, EachCallHasItsOwnConnection) {
+  LoopbackServer server;
+  server.answer(Date, ok("2026-12-18"));
+  server.answer(Time, ok("08:30:05"));
+  qt_network::QtHttp http(elapsedClock);
+  IconvCodec codec;
+
+  ASSERT_EQ(GetNetTime(2, http, codec, server.base()), "2026-12-18");
+  ASSERT_EQ(GetNetTime(1, http, codec, server.base()), "08:30:05");
+  const auto seen = server.seen();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_NE(seen[0].remotePort, seen[1].remotePort) << "a connection outlived its call";
 }
 
 TEST(GetNetTimeHttpFailures, ConnectionRefusedGivesEmpty) {

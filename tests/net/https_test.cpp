@@ -149,7 +149,9 @@ TEST(GetNetTimeHttps, RedirectToPlainHttpIsFollowed) {
   service.moveTo(plain.base() + "/time/date.asp");
   const TrustedWhileAlive trusted(service.certificate());
   qt_network::QtHttp http(elapsedClock);
-  auto answer = http.get(service.base() + "/moved");
+  auto session = http.session();
+  ASSERT_TRUE(session.ok()) << session.error().message;
+  auto answer = (*session)->get(service.base() + "/moved");
   ASSERT_TRUE(answer.ok()) << answer.error().message;
   EXPECT_EQ(std::string(answer->body.begin(), answer->body.end()), "2026-12-18");
   EXPECT_EQ(plain.seenTargets(), std::vector<std::string>{"/time/date.asp"});

@@ -33,8 +33,14 @@ using test::LoopbackServer;
 // The program's own elapsed clock.
 const BoottimeClock elapsedClock;
 
+// One GET in a session of its own.
+Result<HttpAnswer> getOnce(Http& http, const std::string& url) {
+  const std::unique_ptr<HttpSession> session = XIAOSHI_TRY(http.session());
+  return session->get(url);
+}
+
 Result<std::vector<std::uint8_t>> fetch(Http& http, const std::string& url) {
-  HttpAnswer answer = XIAOSHI_TRY(http.get(url));
+  HttpAnswer answer = XIAOSHI_TRY(getOnce(http, url));
   return std::move(answer.body);
 }
 
@@ -80,7 +86,7 @@ TEST(QtHttpGet, TheTimesBracketTheExchange) {
   for (const char* path : {"/late", "/moved"}) {
     SCOPED_TRACE(path);
     const std::chrono::nanoseconds before = elapsedClock.now();
-    auto answer = http.get(server.base() + path);
+    auto answer = getOnce(http, server.base() + path);
     const std::chrono::nanoseconds after = elapsedClock.now();
     ASSERT_TRUE(answer.ok()) << answer.error().message;
     EXPECT_EQ(text(answer->body), "08:30:05");
@@ -97,7 +103,7 @@ TEST(QtHttpProtocols, OnlyWebAddressesAreFetched) {
        {"file:///etc/hostname", "data:text/plain,2026-12-18", "qrc:/xiaoshi/window.jpg",
         "ftp://127.0.0.1/date", "dict://127.0.0.1/x", "http:///no-host", "not an address"}) {
     SCOPED_TRACE(url);
-    auto answer = http.get(url);
+    auto answer = getOnce(http, url);
     ASSERT_FALSE(answer.ok());
     EXPECT_EQ(answer.error().message, "only http and https addresses are fetched");
   }
@@ -246,13 +252,14 @@ TEST(QtHttpWait, TimersFireWhileARequestIsOut) {
   QTimer timer;
   QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
   timer.start(20);
-  EXPECT_FALSE(http.get(listener.base() + "/time/date.asp").ok());
+  EXPECT_FALSE(getOnce(http, listener.base() + "/time/date.asp").ok());
   EXPECT_GT(ticks, 0) << "the wait blocked the event loop";
 }
 
-// The object that made a call may go away while its reply is pending (a handler run during
-// the wait): the call goes on to its own end, and nothing is left dangling (ASan sees to it).
-TEST(QtHttpWait, TheObjectMayGoAwayDuringAWait) {
+// The session and the backend that made a call may go away while its reply is pending (a
+// handler run during the wait): the call goes on to its own end, and nothing is left
+// dangling (ASan sees to it).
+TEST(QtHttpWait, TheSessionMayGoAwayDuringAWait) {
   struct Case {
     const char* name;
     bool answered;
@@ -263,10 +270,17 @@ TEST(QtHttpWait, TheObjectMayGoAwayDuringAWait) {
   for (const Case& c : {Case{"a late answer", true}, Case{"no answer", false}}) {
     SCOPED_TRACE(c.name);
     auto http = std::make_unique<QtHttp>(elapsedClock, shortLimits(5s, 800ms));
-    Http* raw = http.get();
-    QTimer::singleShot(100ms, [&] { http.reset(); });
+    auto made = http->session();
+    ASSERT_TRUE(made.ok()) << made.error().message;
+    std::unique_ptr<HttpSession> session = std::move(made).value();
+    HttpSession* raw = session.get();
+    QTimer::singleShot(100ms, [&] {
+      session.reset();
+      http.reset();
+    });
     auto answer =
         raw->get(c.answered ? server.base() + "/slow" : listener.base() + "/time/date.asp");
+    EXPECT_FALSE(session);
     EXPECT_FALSE(http);
     ASSERT_EQ(answer.ok(), c.answered) << (answer ? "" : answer.error().message);
     if (c.answered) {

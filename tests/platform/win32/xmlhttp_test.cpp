@@ -20,6 +20,12 @@ std::string base() {
   return value ? value : "";
 }
 
+// One GET in a session of its own.
+Result<HttpAnswer> getOnce(Http& http, const std::string& url) {
+  const std::unique_ptr<HttpSession> session = XIAOSHI_TRY(http.session());
+  return session->get(url);
+}
+
 std::string text(const std::vector<std::uint8_t>& bytes) {
   return std::string(bytes.begin(), bytes.end());
 }
@@ -35,7 +41,7 @@ protected:
 
   // One whole exchange: the body, or the error.
   Result<std::vector<std::uint8_t>> get(const std::string& url) {
-    HttpAnswer answer = XIAOSHI_TRY(m_http.get(url));
+    HttpAnswer answer = XIAOSHI_TRY(getOnce(m_http, url));
     return std::move(answer.body);
   }
 
@@ -103,7 +109,7 @@ TEST_F(XmlHttpTest, OneObjectServesCallAfterCall) {
 TEST_F(XmlHttpTest, TheTimesBracketTheExchange) {
   using namespace std::chrono_literals;
   const std::chrono::nanoseconds before = m_clock.now();
-  auto answer = m_http.get(base() + "/late");
+  auto answer = getOnce(m_http, base() + "/late");
   const std::chrono::nanoseconds after = m_clock.now();
   ASSERT_TRUE(answer.ok()) << answer.error().message;
   EXPECT_EQ(text(answer->body), "2026-12-18");
@@ -144,7 +150,7 @@ TEST_F(XmlHttpTest, TimersFireWhileARequestIsOut) {
     timerTicks = 0;
     const UINT_PTR timer = SetTimer(nullptr, 0, 20, &countTick);
     ASSERT_NE(timer, 0u);
-    auto answer = http.get(base() + c.path);
+    auto answer = getOnce(http, base() + c.path);
     KillTimer(nullptr, timer);
     EXPECT_GT(timerTicks, 0) << "the wait blocked the thread's messages";
     ASSERT_EQ(answer.ok(), c.ok) << (answer ? "" : answer.error().message);
@@ -159,18 +165,26 @@ TEST_F(XmlHttpTest, TimersFireWhileARequestIsOut) {
 // The object that made a call may go away while its answer is out (a handler run from a
 // dispatched message): the call goes on to its own end and leaves nothing dangling.
 std::unique_ptr<XmlHttp>* goingAway = nullptr;
+std::unique_ptr<HttpSession>* sessionGoingAway = nullptr;
 void CALLBACK dropHttp(HWND, UINT, UINT_PTR timer, DWORD) {
   KillTimer(nullptr, timer);
+  sessionGoingAway->reset();
   goingAway->reset();
 }
 
-TEST_F(XmlHttpTest, TheObjectMayGoAwayDuringAWait) {
+TEST_F(XmlHttpTest, TheSessionMayGoAwayDuringAWait) {
   auto http = std::make_unique<XmlHttp>(m_clock);
-  Http* raw = http.get();
+  auto made = http->session();
+  ASSERT_TRUE(made.ok()) << made.error().message;
+  std::unique_ptr<HttpSession> session = std::move(made).value();
+  HttpSession* raw = session.get();
   goingAway = &http;
+  sessionGoingAway = &session;
   ASSERT_NE(SetTimer(nullptr, 0, 100, &dropHttp), 0u);
   auto answer = raw->get(base() + "/late");
   goingAway = nullptr;
+  sessionGoingAway = nullptr;
+  EXPECT_FALSE(session);
   EXPECT_FALSE(http);
   ASSERT_TRUE(answer.ok()) << answer.error().message;
   EXPECT_EQ(text(answer->body), "2026-12-18");
