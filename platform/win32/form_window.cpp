@@ -192,8 +192,9 @@ void FormWindow::mouseButton(UINT message, WPARAM wParam, LPARAM lParam) {
     // learns which buttons are really held besides this one.
     m_events->syncHeldButtons(buttonsOf(wParam) & ~button);
     m_events->press(button, shiftOf(wParam), point);
-  } else
+  } else {
     m_events->release(button, shiftOf(wParam), point);
+  }
   setCursor();
 }
 
