@@ -158,8 +158,8 @@ set_shift
 
 rateFile=$work/clock-rate
 echo 0 >"$rateFile"
-python3 "$here/offset_time_service.py" --port "$port" --offset "$offset" --shift-file "$shiftFile" \
-  --rate-file "$rateFile" \
+python3 "$top/tests/lib/test_time_service.py" --mode offset --port "$port" --offset "$offset" \
+  --shift-file "$shiftFile" --rate-file "$rateFile" \
   --log "$work/service.log" 2>"$work/service.err" &
 started+=($!)
 service_up() { (echo >"/dev/tcp/127.0.0.1/$port") 2>/dev/null; }

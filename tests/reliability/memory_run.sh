@@ -33,8 +33,8 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0:thread_l
 setup_session
 start_xvfb
 start_mock_clock
-python3 "$here/fault_server.py" --fault good --port "$port" --ready "$work/ready" \
-  --log "$work/requests" >"$work/server.log" 2>&1 &
+python3 "$here/../lib/test_time_service.py" --mode fault-good --port "$port" \
+  --ready "$work/ready" --log "$work/requests" >"$work/server.log" 2>&1 &
 started+=($!)
 wait_for 10 test -s "$work/ready" || fail "the time service did not start"
 

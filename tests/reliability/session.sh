@@ -124,14 +124,14 @@ box_closed() {
   done
 }
 
-# The fault server of fault_server.py with one fault (and its further options) on $port;
+# The fault server: the test time service with one fault (and its further options) on $port;
 # every request it takes goes to $work/requests.
 server_pid=''
 start_server() {
   rm -f "$work/ready"
   : >"$work/requests"
-  python3 "$here_lib/fault_server.py" --fault "$@" --port "$port" --ready "$work/ready" \
-    --log "$work/requests" >"$work/server.log" 2>&1 &
+  python3 "$here_lib/../lib/test_time_service.py" --mode "fault-$1" "${@:2}" --port "$port" \
+    --ready "$work/ready" --log "$work/requests" >"$work/server.log" 2>&1 &
   server_pid=$!
   started+=($server_pid)
   wait_for 10 test -s "$work/ready" || fail "the fault server did not start: $(cat "$work/server.log")"

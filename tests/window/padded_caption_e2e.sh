@@ -33,8 +33,8 @@ fail() {
   exit 1
 }
 
-/usr/bin/python3 "$here/padded_time_service.py" --port "$port" --ready "$work/ready" \
-  >"$work/service.log" 2>&1 &
+/usr/bin/python3 "$here/../lib/test_time_service.py" --mode padded --port "$port" \
+  --ready "$work/ready" >"$work/service.log" 2>&1 &
 started+=($!)
 wait_for 10 test -s "$work/ready" || fail "the padded time service did not start"
 

@@ -4,7 +4,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 out=$(mktemp "${TMPDIR:-/tmp}/xiaoshi-http.XXXXXX")
-python3 "$here/http_fixture.py" >"$out" &
+python3 "$here/../../lib/test_time_service.py" --mode fixture --ready - >"$out" &
 server=$!
 trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; rm -f "$out"' EXIT
 for _ in $(seq 100); do
