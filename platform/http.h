@@ -25,7 +25,8 @@ struct HttpAnswer {
 };
 
 // GETs that may share their connections, as the date and the time of one
-// fetch do; nothing the session opens outlives it.
+// fetch do. Nothing the session opens outlives it, or the last of its gets
+// still waiting when it goes.
 class HttpSession {
 public:
   virtual ~HttpSession() = default;
