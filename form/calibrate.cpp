@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "clock/calendar.h"
 #include "clock/calibration_instant.h"
 #include "clock/regional_text.h"
 #include "form/form_time.h"

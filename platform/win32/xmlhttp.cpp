@@ -88,8 +88,8 @@ Result<std::vector<std::uint8_t>> bytesOf(VARIANT& body, std::size_t maxBodyByte
 // holds a reference, and the last to let go frees it. The waiting thread reads the result
 // only after `done` is set, which the running thread does last.
 struct Exchange {
-  Exchange(std::wstring methodText, std::wstring urlText, std::size_t cap)
-      : method(std::move(methodText)), url(std::move(urlText)), maxBodyBytes(cap),
+  Exchange(std::wstring urlText, std::size_t cap)
+      : url(std::move(urlText)), maxBodyBytes(cap),
         done(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
   ~Exchange() {
     if (done)
@@ -103,7 +103,6 @@ struct Exchange {
       delete this;
   }
 
-  const std::wstring method;
   const std::wstring url;
   const std::size_t maxBodyBytes;
   HANDLE done;
@@ -128,7 +127,8 @@ Status exchange(Exchange& job) {
     ~Releaser() { request->Release(); }
   } releaser{request};
 
-  const Bstr method(job.method);
+  // Every request is a GET.
+  const Bstr method(L"Get");
   const Bstr url(job.url);
   if (!method || !url)
     return makeError(ErrorKind::Failed, "out of memory");
@@ -256,7 +256,7 @@ Result<HttpAnswer> XmlHttpSession::get(std::string_view url) {
   // without a request header of our own.
   DeleteUrlCacheEntryW(wideUrl->c_str());
 
-  auto* job = new Exchange(L"Get", std::move(*wideUrl), m_limits.maxBodyBytes);
+  auto* job = new Exchange(std::move(*wideUrl), m_limits.maxBodyBytes);
   if (!job->done) {
     delete job;
     return makeError(ErrorKind::Failed, "no event for the wait");
