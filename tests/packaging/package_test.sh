@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Debian package, checks it as Debian's tools do, and starts the program it installs.
+# Builds the Debian package from debian/ (tools/package: dpkg-buildpackage in a copy of the
+# tree), checks it as Debian's tools do, and starts the program it installs.
 #
-#   package_test.sh build    --work DIR --cpack CPACK --config CPackConfig.cmake
+#   package_test.sh build    --work DIR --source TOP [--base URL] [--home URL]
 #   package_test.sh lint     --work DIR
 #   package_test.sh contents --work DIR --version VERSION --source TOP
 #   package_test.sh run      --work DIR --port PORT --service tools/time-service
@@ -19,12 +20,12 @@ fail() {
 
 mode=${1:-}
 shift || true
-work="" cpack="" config="" version="" port="" service="" source=""
+work="" version="" port="" service="" source="" base="" home=""
 while [ $# -gt 0 ]; do
   case $1 in
   --work) work=$2 ;;
-  --cpack) cpack=$2 ;;
-  --config) config=$2 ;;
+  --base) base=$2 ;;
+  --home) home=$2 ;;
   --version) version=$2 ;;
   --port) port=$2 ;;
   --service) service=$2 ;;
@@ -56,20 +57,38 @@ desktop_value() {
 
 case $mode in
 build)
+  [ -n "$source" ] || fail "--source is needed"
   rm -rf -- "$work"
   mkdir -p -- "$work"
-  "$cpack" --config "$config" -B "$work" >"$work/cpack.log" 2>&1 || {
-    cat "$work/cpack.log" >&2
-    fail "cpack did not make the package"
-  }
+  # The build's own settings, so the run step can serve the address the program asks.
+  settings=()
+  [ -z "$base" ] || settings+=("-DTimeServiceBase=$base")
+  [ -z "$home" ] || settings+=("-DHomePageAddress=$home")
+  XIAOSHI_PACKAGE_JOBS=${XIAOSHI_PACKAGE_JOBS:-4} \
+    "$source/tools/package" --no-install-deps --out "$work" "${settings[@]}" ||
+    fail "dpkg-buildpackage did not make the package"
+  # The copy of the tree that was built is gone, and nothing was written beside the source.
+  [ -z "$(find "$work" -mindepth 1 -maxdepth 1 -name '.stage.*')" ] || fail "the build copy was left"
+  for stray in "$(dirname "$source")"/xiaoshi_*.{deb,changes,buildinfo}; do
+    [ ! -e "$stray" ] || fail "dpkg-buildpackage wrote $stray beside the source"
+  done
   echo "built $(package)"
   ;;
 
 lint)
   deb=$(package)
-  # Errors and warnings both fail; what lintian says below that is shown.
-  lintian --fail-on error,warning --display-info "$deb" ||
-    fail "lintian found errors or warnings in $deb"
+  changes=("$work"/xiaoshi_*.changes)
+  [ -f "${changes[0]}" ] || fail "no .changes beside $deb"
+  # The upload as a whole (package, debug symbols, buildinfo). Errors and warnings fail,
+  # pedantic tags included; what lintian says below that is shown.
+  lintian --pedantic --fail-on error,warning,pedantic --display-info "${changes[0]}" \
+    >"$work/lintian.log" 2>&1 || {
+    cat "$work/lintian.log" >&2
+    fail "lintian found errors or warnings in ${changes[0]}"
+  }
+  cat "$work/lintian.log"
+  # The hardening tags are only information to lintian; here they fail.
+  ! grep -E '^.: .*hardening-' "$work/lintian.log" || fail "the binary lacks a hardening flag"
   root=$(unpack lint-root)
   desktop-file-validate "$root/usr/share/applications/$AppId.desktop" ||
     fail "the menu entry does not validate"
@@ -79,6 +98,9 @@ lint)
     fail "the metainfo does not validate"
   # The tree check also matches the metainfo with its menu entry.
   appstreamcli validate-tree --no-net "$root" || fail "the installed tree does not validate"
+  # The scalable icon is a drawing a renderer reads.
+  rsvg-convert -w 64 -h 64 -o "$work/scalable-64.png" \
+    "$root/usr/share/icons/hicolor/scalable/apps/$AppId.svg" || fail "the scalable icon does not render"
   ;;
 
 contents)
@@ -97,6 +119,14 @@ contents)
     libqt6network6 libc6 libstdc++6; do
     grep -Fxq "$wanted" <<<"$names" || fail "Depends lacks $wanted: $depends"
   done
+
+  # Exactly these files and folders, with these modes: the package's contents change only
+  # on purpose.
+  [ -n "$source" ] || fail "--source is needed"
+  listed=$(dpkg-deb -c "$deb" | awk '{ print $1, $6 }')
+  wanted_files=$(grep -v '^#' "$source/tests/packaging/files.txt")
+  [ "$listed" = "$wanted_files" ] ||
+    fail "the package's files differ from tests/packaging/files.txt:"$'\n'"$(diff <(echo "$wanted_files") <(echo "$listed"))"
 
   root=$(unpack contents-root)
   bin=$root/usr/bin/xiaoshi
@@ -136,7 +166,6 @@ contents)
   # word, and the metainfo says so, its own text free to use (CC0).
   copyright=$root/usr/share/doc/xiaoshi/copyright
   grep -qx 'License: Expat' "$copyright" || fail "the copyright file names no Expat (MIT) licence"
-  [ -n "$source" ] || fail "--source is needed"
   words() { tr -s ' \n' '\n\n' | grep -v '^\.$' | sed '/^$/d'; }
   licence_text=$(sed -n '/^Permission/,$p' "$source/LICENSE" | words)
   packaged_text=$(sed -n '/^License: Expat$/,$p' "$copyright" | sed -n '/^ Permission/,$p' | words)
@@ -233,6 +262,16 @@ icons)
       true
     [ "$differing" = 0 ] ||
       fail "xiaoshi-$size.png differs from the clock drawing in $differing pixels; run tools/make-resources/run"
+  done
+  # The scalable icon is the same dial: drawn by another renderer, it differs from the
+  # pictures at the edges only (a changed drawing or colour moves far more).
+  for size in 48 256; do
+    rsvg-convert -w "$size" -h "$size" -o "$work/svg-$size.png" "$source/packaging/icons/xiaoshi.svg" ||
+      fail "packaging/icons/xiaoshi.svg does not render"
+    error=$(compare -metric RMSE "$fresh/icons/xiaoshi-$size.png" "$work/svg-$size.png" null: 2>&1 |
+      sed -n 's/.*(\(.*\)).*/\1/p') || true
+    awk -v e="$error" 'BEGIN { exit !(e != "" && e < 0.05) }' ||
+      fail "xiaoshi.svg at $size px differs from the clock drawing (RMSE ${error:-unknown})"
   done
   ;;
 
