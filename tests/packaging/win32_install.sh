@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# The Windows installer under Wine, in a fresh prefix: a silent install puts the program, the
+# Start-menu shortcut and the uninstall key where they belong and starts nothing at login;
+# the installed program shows its window; a silent install over it with /AUTOSTART closes
+# the running program and adds the login entry; a silent uninstall closes the program again
+# and leaves nothing of it in the prefix.
+#   win32_install.sh SETUP WINE_RUN TIME_SERVICE BASE VERSION
+set -euo pipefail
+Program=$1 WineRun=$2 TimeService=$3 Base=$4 Version=$5
+packaging_tests=$(cd "$(dirname "$0")" && pwd)
+source "$packaging_tests/../platform/win32/e2e_wine_lib.sh"
+
+readonly AppId=cn.example.lanxiu.xiaoshi
+readonly UninstallKey="Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$AppId"
+readonly RunKey='Software\Microsoft\Windows\CurrentVersion\Run'
+inspect=(python3 "$packaging_tests/wine_prefix.py")
+
+# Every step runs in one prefix, cloned from the prepared one; it is kept after the first
+# step (the installer) ends, and removed with the test's folder.
+export XIAOSHI_WINE_SHARED_RUN=$work/wine-session XIAOSHI_WINE_KEEP=1
+prefix=$XIAOSHI_WINE_SHARED_RUN/prefix
+# Wine finds a prefix's server through TMPDIR, which wine-run sets to the run's own.
+server() { env WINEPREFIX="$prefix" TMPDIR="$XIAOSHI_WINE_SHARED_RUN/tmp" wineserver "$@"; }
+trap 'server -k 2>/dev/null || true; stop_service; cleanup' EXIT
+
+# Waits for every process of the prefix to end and its server with them; the server then
+# has written the registry files.
+settle() {
+  [[ -d $prefix ]] || fail "the prefix is missing"
+  timeout 90 env WINEPREFIX="$prefix" TMPDIR="$XIAOSHI_WINE_SHARED_RUN/tmp" wineserver -w || fail "the prefix's processes did not end"
+}
+
+# install ARGUMENTS...: the installer, silently.
+install() {
+  local status=0
+  timeout 120 "$WineRun" "$Program" /S "$@" >"$work/install.log" 2>&1 || status=$?
+  [[ $status == 0 ]] || fail "the installer ended with $status: $(cat "$work/install.log")"
+  settle
+}
+
+values() { "${inspect[@]}" values "$prefix/$1" "$2" || true; }
+value() { values "$1" "$2" | sed -n "s/^$3=//p"; }
+
+# The prepared prefix is 32-bit, so a 32-bit program's Program Files is the one.
+[[ -d $XIAOSHI_WINE_HOME/template/drive_c/windows/syswow64 ]] &&
+  fail "a 64-bit prefix: expected Program Files (x86) is not handled here"
+readonly WinDir="C:\\Program Files\\$Caption"
+readonly Dir="$prefix/drive_c/Program Files/$Caption"
+readonly Link="$prefix/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$Caption.lnk"
+
+# What the prepared prefix holds, to compare with what the uninstaller leaves. Temporary
+# files change with any run, and WinINet, the HTTP component under XMLHTTP, keeps its
+# cache of the time service's answers for the user as Windows does.
+prefix_files() {
+  (cd "$1/drive_c" && find . \( -path './users/*/Temp' -o -path './users/*/AppData/Local/Microsoft/Windows/INet*' \) -prune -o -print |
+    LC_ALL=C sort)
+}
+prefix_keys() {
+  cat <("${inspect[@]}" keys "$1/system.reg") <("${inspect[@]}" keys "$1/user.reg") | LC_ALL=C sort
+}
+template=$XIAOSHI_WINE_HOME/template
+before_files=$(prefix_files "$template")
+before_keys=$(prefix_keys "$template")
+
+# --- Install, default choices. Wine uses the test's own display throughout.
+start_xvfb
+install
+[[ -f $Dir/xiaoshi.exe && -f $Dir/uninstall.exe && -f $Dir/LICENSE.txt ]] ||
+  fail "not installed in $Dir: $(ls -A "$Dir" 2>&1)"
+[[ -f $Link ]] || fail "no Start-menu shortcut $Link"
+"${inspect[@]}" link "$Link" "$WinDir\\xiaoshi.exe" || fail "the shortcut does not start $WinDir\\xiaoshi.exe"
+
+uninstall=$(values system.reg "$UninstallKey")
+[[ -n $uninstall ]] || fail "no uninstall key HKLM\\$UninstallKey"
+expected=(
+  "DisplayName=$Caption"
+  "DisplayVersion=$Version"
+  "Publisher=澜岫"
+  "DisplayIcon=\"$WinDir\\xiaoshi.exe\",0"
+  "InstallLocation=$WinDir"
+  "UninstallString=\"$WinDir\\uninstall.exe\" /AllUsers"
+  "QuietUninstallString=\"$WinDir\\uninstall.exe\" /AllUsers /S"
+)
+for line in "${expected[@]}"; do
+  grep -Fxq -- "$line" <<<"$uninstall" || fail "the uninstall key lacks $line:"$'\n'"$uninstall"
+done
+# The size in KiB: the program and the uninstaller, give or take the rest.
+size=$(sed -n 's/^EstimatedSize=dword://p' <<<"$uninstall")
+[[ -n $size ]] || fail "no EstimatedSize"
+files_kib=$(($(du -sk --apparent-size "$Dir" | cut -f1)))
+((16#$size >= files_kib - 8 && 16#$size <= files_kib + 8)) ||
+  fail "EstimatedSize is $((16#$size)) KiB, the files take $files_kib KiB"
+[[ -z $(value system.reg "$RunKey" "$AppId") ]] || fail "a default install starts the program at login"
+[[ -z $(value user.reg "$RunKey" "$AppId") ]] || fail "a default install starts the program at login"
+! grep -qF "$AppId" "$prefix/user.reg" || fail "a per-machine install wrote to the user's registry"
+
+# --- The installed program starts and shows its window.
+start_service 2026-12-18 09:05:07
+Program="$WinDir\\xiaoshi.exe" start_program
+find_window
+check_window_size_and_title
+
+# --- Installed again over the running program, with the login entry: the program is asked
+# to close first.
+first=$program_pid
+install /AUTOSTART
+gone() { ! kill -0 "$1" 2>/dev/null; }
+wait_for 10 gone "$first" || fail "the installer left the program running"
+[[ $(value system.reg "$RunKey" "$AppId") == "\"$WinDir\\xiaoshi.exe\"" ]] ||
+  fail "no login entry after /AUTOSTART:"$'\n'"$(values system.reg "$RunKey")"
+
+# --- Uninstalled, silently, while the program runs.
+Program="$WinDir\\xiaoshi.exe" start_program
+find_window
+quiet=$(value system.reg "$UninstallKey" QuietUninstallString)
+[[ $quiet =~ ^\"([^\"]+)\"\ (.*)$ ]] || fail "QuietUninstallString is $quiet"
+read -r -a switches <<<"${BASH_REMATCH[2]}"
+timeout 120 "$WineRun" "${BASH_REMATCH[1]}" "${switches[@]}" >"$work/uninstall.log" 2>&1 ||
+  fail "the uninstaller failed: $(cat "$work/uninstall.log")"
+# The uninstaller runs on from a copy of itself in the temporary folder.
+settle
+gone "$program_pid" || fail "the uninstaller left the program running"
+
+[[ ! -e $Dir ]] || fail "the uninstaller left $Dir: $(ls -A "$Dir")"
+[[ ! -e $Link ]] || fail "the uninstaller left the shortcut"
+[[ -z $(values system.reg "$UninstallKey") ]] && ! grep -qF "$AppId" "$prefix/system.reg" ||
+  fail "the uninstaller left in the registry: $(grep -F "$AppId" "$prefix/system.reg")"
+! grep -qF "$AppId" "$prefix/user.reg" || fail "the user's registry names $AppId"
+after_files=$(prefix_files "$prefix")
+left=$(LC_ALL=C comm -13 <(echo "$before_files") <(echo "$after_files"))
+[[ -z $left ]] || fail "files left after the uninstall:"$'\n'"$left"
+after_keys=$(prefix_keys "$prefix")
+left=$(LC_ALL=C comm -13 <(echo "$before_keys") <(echo "$after_keys"))
+[[ -z $left ]] || fail "registry keys left after the uninstall:"$'\n'"$left"
+echo "PASS"
