@@ -59,5 +59,5 @@ done
 diff <(tail -c +4 "$work/$folder/LICENSE.txt" | tr -d '\r') "$Licence" >/dev/null ||
   fail "LICENSE.txt is not the source's LICENSE"
 grep -q "澜岫时间校对器 $Version" "$work/$folder/readme.txt" || fail "the readme names no version $Version"
-grep -q '@[A-Z]*@' "$work/$folder/readme.txt" && fail "the readme has an unfilled @NAME@"
+! grep -q '@[A-Z]*@' "$work/$folder/readme.txt" || fail "the readme has an unfilled @NAME@"
 echo PASS
