@@ -553,7 +553,8 @@ TEST(QtElements, ATimerSwitchedOnTicksUntilSwitchedOff) {
 TEST(QtElements, ATimerOnFromTheStartTicksAtOnce) {
   const std::vector<TimerSpec> timers{{ElementId::ClockTimer, 1, true},
                                       {ElementId::DragTimer, 1, false}};
-  const FormSpec form{.title = "t", .width = 10, .height = 10, .timers = timers, .labels = {}};
+  const FormSpec form{
+      .title = "t", .width = 10, .height = 10, .timers = timers, .labels = {}, .accessible = {}};
   qt::QtElements elements(form);
   std::vector<ElementId> ticks;
   elements.onTick([&](ElementId timer) { ticks.push_back(timer); });
@@ -576,6 +577,18 @@ public:
   CursorKind cursor(PixelPoint p) const override {
     return p.x < 100 ? CursorKind::Hand : CursorKind::Arrow;
   }
+  bool key(Key key, int shift) override {
+    calls.push_back("key " + std::to_string(int(key)) + " " + std::to_string(shift));
+    return key != Key::Escape;
+  }
+  void keyboardFocus(bool hasFocus) override {
+    calls.push_back(hasFocus ? "focus in" : "focus out");
+  }
+  std::optional<ElementId> focusedElement() const override { return std::nullopt; }
+  void activate(ElementId element) override {
+    calls.push_back("activate " + std::string(roleName(element)));
+  }
+  bool tellCaptionChange(ElementId) override { return true; }
 
   std::vector<std::string> calls;
 
@@ -755,7 +768,8 @@ TEST(QtMessageBox, OneOkButtonInChineseUnderTheFormsTitle) {
   QTranslator translator;
   ASSERT_TRUE(qt::installQtTranslation(translator));
   const qt::Resources resources;
-  const FormSpec form{.title = "窗口标题", .width = 1, .height = 1, .timers = {}, .labels = {}};
+  const FormSpec form{
+      .title = "窗口标题", .width = 1, .height = 1, .timers = {}, .labels = {}, .accessible = {}};
   const qt::QtMessageBox boxes(form, resources);
 
   const auto box = boxes.build("网络时间获取失败", std::nullopt);

@@ -464,6 +464,18 @@ public:
     lines.push_back("paint " + std::string(captionOf(ElementId::DisplayLine)));
   }
   CursorKind cursor(PixelPoint) const override { return CursorKind::Arrow; }
+  bool key(Key key, int shift) override {
+    lines.push_back("key " + std::to_string(int(key)) + " " + std::to_string(shift));
+    return key != Key::Escape;
+  }
+  void keyboardFocus(bool hasFocus) override {
+    lines.push_back(hasFocus ? "keyboardFocus 1" : "keyboardFocus 0");
+  }
+  std::optional<ElementId> focusedElement() const override { return std::nullopt; }
+  void activate(ElementId element) override {
+    lines.push_back("activate " + std::string(roleName(element)));
+  }
+  bool tellCaptionChange(ElementId) override { return true; }
 
   bool has(const std::string& line) const {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -485,7 +497,7 @@ protected:
   static constexpr TimerSpec Timers[] = {{ElementId::ClockTimer, 1000, false},
                                          {ElementId::DragTimer, 1, true}};
   static constexpr LabelSpec Labels[] = {{ElementId::DisplayLine, "time"}};
-  const FormSpec m_form{"澜岫时间校对器", 325, 73, Timers, Labels};
+  const FormSpec m_form{"澜岫时间校对器", 325, 73, Timers, Labels, {}};
   Win32Elements m_elements{m_form};
   RecordingEvents m_events;
 };
