@@ -41,6 +41,7 @@ struct AccessibleSpec {
   AccessibleRole role = AccessibleRole::Label;
   std::string_view name;    // empty for a label: its caption is its name
   std::string_view address; // a link's
+  std::string_view action;  // what its default action is called, where a platform says
   PixelRect box{};          // in window pixels
 };
 

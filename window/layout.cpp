@@ -200,13 +200,19 @@ struct HostTables {
 // stops in their order. The frames, pictures behind and hidden fields mean nothing to a person.
 std::vector<AccessibleSpec> accessibleTable() {
   std::vector<AccessibleSpec> result;
-  result.push_back({ElementId::DisplayLine,
-                    AccessibleRole::Label,
-                    {},
-                    {},
-                    boxInWindow(get(ElementId::DisplayLine))});
+  result.push_back({.element = ElementId::DisplayLine,
+                    .role = AccessibleRole::Label,
+                    .name = {},
+                    .address = {},
+                    .action = {},
+                    .box = boxInWindow(get(ElementId::DisplayLine))});
   for (const Element* element : focusOrder()) {
-    AccessibleSpec spec{element->id, AccessibleRole::PushButton, {}, {}, boxInWindow(*element)};
+    AccessibleSpec spec{.element = element->id,
+                        .role = AccessibleRole::PushButton,
+                        .name = {},
+                        .address = {},
+                        .action = texts::PressAction,
+                        .box = boxInWindow(*element)};
     switch (element->id) {
     case ElementId::CalibrateButton:
       spec.name = texts::CalibrateButtonName;
@@ -221,6 +227,7 @@ std::vector<AccessibleSpec> accessibleTable() {
       spec.role = AccessibleRole::Link;
       spec.name = element->caption;
       spec.address = settings::HomePageAddress;
+      spec.action = texts::JumpAction;
       break;
     default:
       break;

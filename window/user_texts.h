@@ -27,6 +27,9 @@ inline constexpr std::string_view OverflowFailure = "溢出";
 inline constexpr std::string_view CalibrateButtonName = "校对时间";
 inline constexpr std::string_view MinimiseButtonName = "最小化到通知区域";
 inline constexpr std::string_view CloseButtonName = "关闭";
+// What their default actions are called: a button is pressed, a link jumps.
+inline constexpr std::string_view PressAction = "按下";
+inline constexpr std::string_view JumpAction = "跳转";
 
 // The tray icon's menu.
 inline constexpr std::string_view TrayMenuShow = "显示窗口";
