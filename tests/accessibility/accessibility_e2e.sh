@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # End to end: the window read and worked through AT-SPI, as a screen reader does, and from the
 # keyboard alone. Either way the calibrate button asks the mock clock service to set the time.
+# The mark mode takes screenshots of the focus mark on each of the four stops, and of the window
+# without the keyboard, which must be the window's own pixels.
 #
-#   XIAOSHI_ACCESS_MODE=tree|keys accessibility_e2e.sh PROGRAM TIME_SERVICE_BASE TIME_SERVICE_TOOL
+#   XIAOSHI_ACCESS_MODE=tree|keys|mark accessibility_e2e.sh PROGRAM TIME_SERVICE_BASE TIME_SERVICE_TOOL
 #
 # The system bus is a dbus-daemon of the test's own with a mock timedated: the machine's clock
 # is never reached. The session bus and the accessibility bus are the test's own too.
@@ -91,6 +93,54 @@ keys)
   wait_for 10 two || fail "four Tabs and Space set the time $(set_time_count) times in all"
   kill -0 "$program_pid" 2>/dev/null || fail "the program ended"
   echo "PASS: Tab and Return, then four Tabs and Space, each set the time once"
+  ;;
+mark)
+  # XIAOSHI_SHOT_DIR, when set, keeps the screenshots as PNG.
+  keep=${XIAOSHI_SHOT_DIR:-}
+  focused() { [[ $(xdotool getwindowfocus 2>/dev/null) == "$window" ]]; }
+  wait_for 10 focused || fail "the window did not take the keyboard"
+  # Let the first paint land before the first picture is taken.
+  sleep 1
+  read -r x y <<<"$(window_position)"
+  shot() {
+    sleep 0.5
+    import -window root -crop "325x73+$x+$y" +repage -depth 8 "ppm:$work/$1.ppm" ||
+      fail "no screenshot $1"
+    [[ -z $keep ]] || import -window root -crop "325x73+$x+$y" +repage "png:$keep/$1.png"
+  }
+  compare() { "$here/focus_mark.py" "$@" || fail "the screenshot $3 is not as it should be"; }
+  shot plain
+  # Black outside white, inside each picture's frame; white on the link's box.
+  xdotool key --clearmodifiers Tab
+  shot calibrate
+  compare mark "$work/plain.ppm" "$work/calibrate.ppm" 273 29 38 38 000000 274 30 36 36 ffffff
+  xdotool key --clearmodifiers Tab
+  shot link
+  compare mark "$work/plain.ppm" "$work/link.ppm" 241 5 25 17 ffffff
+  xdotool key --clearmodifiers Tab
+  shot minimise
+  compare mark "$work/plain.ppm" "$work/minimise.ppm" 274 2 15 15 000000 275 3 13 13 ffffff
+  xdotool key --clearmodifiers Tab
+  shot close
+  compare mark "$work/plain.ppm" "$work/close.ppm" 298 2 15 15 000000 299 3 13 13 ffffff
+  # Without the keyboard the window is its own again; it keeps its place for when it returns.
+  # Another program's window takes it: x11-utils' xmessage, away from ours.
+  xmessage -geometry +600+600 -name other 'another window' &
+  started+=($!)
+  other_shown() { other=$(xdotool search --onlyvisible --classname '^other$' | head -n1) && [[ -n $other ]]; }
+  wait_for 10 other_shown || fail "the other window did not show"
+  xdotool windowactivate --sync "$other" 2>/dev/null || xdotool windowfocus --sync "$other"
+  unfocused() { ! focused; }
+  wait_for 10 unfocused || fail "the window kept the keyboard"
+  shot away
+  compare same "$work/plain.ppm" "$work/away.ppm"
+  xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+  wait_for 10 focused || fail "the window did not get the keyboard back"
+  # Shift+Tab goes back from the close button it kept.
+  xdotool key --clearmodifiers shift+Tab
+  shot back
+  compare mark "$work/plain.ppm" "$work/back.ppm" 274 2 15 15 000000 275 3 13 13 ffffff
+  echo "PASS: the mark on each stop, none without the keyboard, Shift+Tab back to minimise"
   ;;
 *)
   fail "unknown mode $mode"

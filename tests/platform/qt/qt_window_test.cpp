@@ -8,6 +8,7 @@
 #include <QGlyphRun>
 #include <QImage>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -598,6 +599,51 @@ private:
                     " " + std::to_string(p.x) + "," + std::to_string(p.y));
   }
 };
+
+struct KeyCase {
+  const char* name;
+  int key;
+  Qt::KeyboardModifiers modifiers;
+  bool autoRepeat;
+  std::vector<std::string> calls;
+  bool accepted;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class WidgetKeys : public testing::TestWithParam<KeyCase> {};
+
+// The window's keys reach the core, Tab and Shift+Tab too (no widget takes them to move
+// the focus elsewhere); a held key's repeats and the other keys do not.
+TEST_P(WidgetKeys, ReachTheCore) {
+  const KeyCase& c = GetParam();
+  const qt::Resources resources;
+  qt::QtElements elements(layout::formSpec());
+  qt::FormWidget widget(layout::formSpec(), resources, elements);
+  RecordingEvents events;
+  widget.setEvents(&events);
+  QKeyEvent event(QEvent::KeyPress, c.key, c.modifiers, QString(), c.autoRepeat);
+  event.setAccepted(false);
+  QCoreApplication::sendEvent(&widget, &event);
+  EXPECT_EQ(events.calls, c.calls);
+  EXPECT_EQ(event.isAccepted(), c.accepted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, WidgetKeys,
+    testing::Values(
+        KeyCase{"Tab", Qt::Key_Tab, Qt::NoModifier, false, {"key 0 0"}, true},
+        KeyCase{"ShiftTab", Qt::Key_Backtab, Qt::ShiftModifier, false, {"key 0 1"}, true},
+        KeyCase{"Return", Qt::Key_Return, Qt::NoModifier, false, {"key 1 0"}, true},
+        KeyCase{"KeypadEnter", Qt::Key_Enter, Qt::KeypadModifier, false, {"key 1 0"}, true},
+        KeyCase{"CtrlSpace", Qt::Key_Space, Qt::ControlModifier, false, {"key 2 2"}, true},
+        KeyCase{"HeldSpaceRepeats", Qt::Key_Space, Qt::NoModifier, true, {}, true},
+        // Not used: passed on.
+        KeyCase{"Escape", Qt::Key_Escape, Qt::NoModifier, false, {"key 3 0"}, false},
+        KeyCase{"Letter", Qt::Key_A, Qt::NoModifier, false, {}, false}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 struct MouseCase {
   const char* name;
