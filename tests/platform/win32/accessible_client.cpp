@@ -5,6 +5,8 @@
 //   accessible_client press NAME      the default action of the child named NAME
 //   accessible_client keys KEYS...    posts each key (tab, return, space, escape) to the window;
 //                                     then prints the name of the child with the focus
+//   accessible_client away MS         shows a window of its own at (600, 600) that takes the
+//                                     keyboard, for MS milliseconds
 // Failures go to standard error; the exit status is 0 only when every check held.
 #include <windows.h>
 
@@ -206,6 +208,32 @@ void keys(HWND window, IAccessible* accessible, int count, wchar_t** names) {
               focus.lVal == CHILDID_SELF ? "" : utf8Of(nameOf(accessible, focus.lVal)).c_str());
 }
 
+// Another program's window in the foreground for a while, holding the keyboard.
+void away(HWND program, IAccessible* accessible, DWORD milliseconds) {
+  HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 600, 600, 100, 50,
+                               nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  if (other == nullptr) {
+    fail(L"no window of its own");
+    return;
+  }
+  SetForegroundWindow(other);
+  SetFocus(other);
+  SendMessageW(program, WM_NULL, 0, 0);
+  VARIANT focus;
+  VariantInit(&focus);
+  if (accessible->get_accFocus(&focus) != S_FALSE)
+    fail(L"the program's window kept the keyboard");
+  std::fflush(stdout);
+  const ULONGLONG until = GetTickCount64() + milliseconds;
+  MSG message;
+  while (GetTickCount64() < until) {
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+      DispatchMessageW(&message);
+    Sleep(10);
+  }
+  DestroyWindow(other);
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -235,6 +263,8 @@ int wmain(int argc, wchar_t** argv) {
     checkTree(accessible, argv[2]);
   else if (command == L"press" && argc == 3)
     press(accessible, argv[2]);
+  else if (command == L"away" && argc == 3)
+    away(window, accessible, static_cast<DWORD>(_wtoi(argv[2])));
   else if (command == L"keys")
     keys(window, accessible, argc - 2, argv + 2);
   else
