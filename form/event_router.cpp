@@ -124,7 +124,6 @@ void EventRouter::click(ElementId element) {
     const bool outerTick = std::exchange(m_inTick, false);
     run(*handler);
     m_inTick = outerTick;
-    m_calibratedSinceTold = true;
   } else {
     run(*handler);
   }
@@ -176,11 +175,9 @@ bool EventRouter::tellCaptionChange(ElementId label) {
     return true;
   // Each second's count is news to nobody; a minute's is.
   constexpr long long TicksPerMinute = 60;
-  if (m_inTick && !m_calibratedSinceTold && m_toldAtTick &&
-      m_ticks - *m_toldAtTick < TicksPerMinute)
+  if (m_inTick && m_toldAtTick && m_ticks - *m_toldAtTick < TicksPerMinute)
     return false;
   m_toldAtTick = m_ticks;
-  m_calibratedSinceTold = false;
   return true;
 }
 

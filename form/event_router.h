@@ -58,8 +58,8 @@ public:
   void keyboardFocus(bool hasFocus) override;
   std::optional<ElementId> focusedElement() const override;
   void activate(ElementId element) override;
-  // A change a handler makes is told; the clock's count each second only once a
-  // minute has passed since the last told change, or after a calibration.
+  // A change a handler makes (the start-up, a calibration) is told; the clock's count
+  // each second only once a minute has passed since the last told change.
   bool tellCaptionChange(ElementId label) override;
 
 private:
@@ -101,7 +101,6 @@ private:
   long long m_ticks = 0;
   std::optional<long long> m_toldAtTick;
   bool m_inTick = false;
-  bool m_calibratedSinceTold = false;
 };
 
 } // namespace xiaoshi

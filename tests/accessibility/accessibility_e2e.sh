@@ -78,8 +78,12 @@ keys)
   sleep 1
   ! find_box_once "$Confirmation" || fail "a box came up without a focused button"
   (($(set_time_count) == 0)) || fail "the time was set without a focused button"
-  # The first Tab is the calibrate button.
-  xdotool key --clearmodifiers Tab Return
+  # The first Tab is the calibrate button, and a screen reader hears it has the focus.
+  [[ -z $(client focused "$program_pid") ]] || fail "an element had the focus before Tab"
+  xdotool key --clearmodifiers Tab
+  on_calibrate() { [[ $(client focused "$program_pid") == 校对时间 ]]; }
+  wait_for 10 on_calibrate || fail "after Tab the focus is on \"$(client focused "$program_pid")\""
+  xdotool key --clearmodifiers Return
   wait_for 20 find_box_once "$Confirmation" || fail "no confirmation box after Tab and Return"
   close_box
   wait_for 10 one_set_time || fail "Tab and Return set the time $(set_time_count) times"

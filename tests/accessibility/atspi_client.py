@@ -5,6 +5,7 @@
                                      children; prints the display line's text
   atspi_client.py press PID NAME     does the press action of the child named NAME
   atspi_client.py line PID           prints the display line as read now
+  atspi_client.py focused PID        prints the name of the child that has the focus, if any
   atspi_client.py watch PID SECONDS  counts the display line's change events while watching
 """
 import sys
@@ -126,6 +127,9 @@ def main():
         press(pid, sys.argv[3])
     elif command == "watch":
         watch(pid, float(sys.argv[3]))
+    elif command == "focused":
+        print("".join(c.name for c in children(window(pid))
+                      if c.getState().contains(pyatspi.STATE_FOCUSED)))
     elif command == "line":
         print(children(window(pid))[0].name)
     else:

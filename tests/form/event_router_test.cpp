@@ -466,34 +466,41 @@ TEST_F(Routing, FocusMarkOnlyWhileTheWindowHasTheKeyboard) {
 }
 
 // A screen reader watching the display line hears the clock's count once a
-// minute, every change a handler makes, and the first count after a calibration.
+// minute, and every change a handler makes: the start-up's, a calibration's (also
+// one that runs while a tick waits), after which the minute starts again.
 TEST_F(Routing, DisplayLineChangesToldAtMostOnceAMinute) {
-  std::vector<int> toldAt;
+  std::vector<std::string> told;
   int tick = 0;
-  whileWaiting.clear();
+  auto change = [&](const std::string& by) {
+    if (router->tellCaptionChange(ElementId::DisplayLine))
+      told.push_back(by);
+  };
   FormHandlers h;
   h.timer1Timer = [&] {
-    if (router->tellCaptionChange(ElementId::DisplayLine))
-      toldAt.push_back(tick);
+    change(std::to_string(tick));
+    // A retried start-up's tick waits; the user calibrates meanwhile.
+    if (tick == 200)
+      router->activate(ElementId::CalibrateButton);
     return Status();
   };
   h.image3Click = [&] {
-    calls.push_back("Image3_Click");
+    change("calibration " + std::to_string(tick));
     return Status();
   };
   h.formLoad = [&] {
-    EXPECT_TRUE(router->tellCaptionChange(ElementId::DisplayLine));
+    change("start-up");
     return Status();
   };
   router = std::make_unique<EventRouter>(std::move(h), platform.elements, platform.messageBox);
   router->load();
-  for (tick = 1; tick <= 140; ++tick) {
+  for (tick = 1; tick <= 270; ++tick) {
     if (tick == 75)
       router->activate(ElementId::CalibrateButton);
     router->tick(ElementId::ClockTimer);
   }
-  EXPECT_EQ(toldAt, (std::vector<int>{60, 75, 135}));
-  EXPECT_EQ(calls, std::vector<std::string>{"Image3_Click"});
+  EXPECT_EQ(told, (std::vector<std::string>{"start-up", "60", "calibration 75", "134", "194",
+                                            "calibration 200", "260"}));
+  EXPECT_TRUE(router->tellCaptionChange(ElementId::TitleText)) << "other labels: every change";
 }
 
 } // namespace

@@ -5,6 +5,9 @@
 //   accessible_client press NAME      the default action of the child named NAME
 //   accessible_client keys KEYS...    posts each key (tab, return, space, escape) to the window;
 //                                     then prints the name of the child with the focus
+//   accessible_client events MS KEYS... posts the keys, then listens MS milliseconds to the
+//                                     window's events: prints "names N focus C1 C2 ..." (how
+//                                     often the display line's name changed, the focused children)
 //   accessible_client away MS         shows a window of its own at (600, 600) that takes the
 //                                     keyboard, for MS milliseconds
 // Failures go to standard error; the exit status is 0 only when every check held.
@@ -174,7 +177,65 @@ void press(IAccessible* accessible, const std::wstring& name) {
   fail(L"no child named " + name);
 }
 
+// Posts each named key to the window, a moment apart; false for a name it does not know.
+bool postKeys(HWND window, int count, wchar_t** names);
+
 void keys(HWND window, IAccessible* accessible, int count, wchar_t** names) {
+  if (!postKeys(window, count, names))
+    return;
+  // Sent after the posted keys, so it is answered once they are handled.
+  SendMessageW(window, WM_NULL, 0, 0);
+  VARIANT focus;
+  VariantInit(&focus);
+  if (accessible->get_accFocus(&focus) != S_OK || focus.vt != VT_I4) {
+    std::printf("\n");
+    return;
+  }
+  std::printf("%s\n",
+              focus.lVal == CHILDID_SELF ? "" : utf8Of(nameOf(accessible, focus.lVal)).c_str());
+}
+
+HWND eventWindow = nullptr;
+int nameChanges = 0;
+std::vector<LONG> focusedChildren;
+
+void CALLBACK onEvent(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object, LONG childId, DWORD,
+                      DWORD) {
+  if (hwnd != eventWindow || object != OBJID_CLIENT)
+    return;
+  if (event == EVENT_OBJECT_NAMECHANGE && childId == 1)
+    ++nameChanges;
+  else if (event == EVENT_OBJECT_FOCUS)
+    focusedChildren.push_back(childId);
+}
+
+void events(HWND window, DWORD milliseconds, int count, wchar_t** names) {
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  eventWindow = window;
+  HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_NAMECHANGE, nullptr,
+                                       &onEvent, process, 0, WINEVENT_OUTOFCONTEXT);
+  if (hook == nullptr) {
+    fail(L"SetWinEventHook failed");
+    return;
+  }
+  if (postKeys(window, count, names)) {
+    const ULONGLONG until = GetTickCount64() + milliseconds;
+    MSG message;
+    while (GetTickCount64() < until) {
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&message);
+      Sleep(10);
+    }
+  }
+  UnhookWinEvent(hook);
+  std::printf("names %d focus", nameChanges);
+  for (const LONG child : focusedChildren)
+    std::printf(" %ld", static_cast<long>(child));
+  std::printf("\n");
+}
+
+bool postKeys(HWND window, int count, wchar_t** names) {
   for (int i = 0; i < count; ++i) {
     const std::wstring name = names[i];
     WPARAM key = 0;
@@ -188,7 +249,7 @@ void keys(HWND window, IAccessible* accessible, int count, wchar_t** names) {
       key = VK_ESCAPE;
     else {
       fail(L"unknown key " + name);
-      return;
+      return false;
     }
     const UINT scan = MapVirtualKeyW(static_cast<UINT>(key), MAPVK_VK_TO_VSC);
     PostMessageW(window, WM_KEYDOWN, key, static_cast<LPARAM>(1 | (scan << 16)));
@@ -196,16 +257,7 @@ void keys(HWND window, IAccessible* accessible, int count, wchar_t** names) {
                  static_cast<LPARAM>(1 | (scan << 16) | (1u << 30) | (1u << 31)));
     Sleep(100);
   }
-  // Sent after the posted keys, so it is answered once they are handled.
-  SendMessageW(window, WM_NULL, 0, 0);
-  VARIANT focus;
-  VariantInit(&focus);
-  if (accessible->get_accFocus(&focus) != S_OK || focus.vt != VT_I4) {
-    std::printf("\n");
-    return;
-  }
-  std::printf("%s\n",
-              focus.lVal == CHILDID_SELF ? "" : utf8Of(nameOf(accessible, focus.lVal)).c_str());
+  return true;
 }
 
 // Another program's window in the foreground for a while, holding the keyboard.
@@ -263,6 +315,8 @@ int wmain(int argc, wchar_t** argv) {
     checkTree(accessible, argv[2]);
   else if (command == L"press" && argc == 3)
     press(accessible, argv[2]);
+  else if (command == L"events" && argc >= 3)
+    events(window, static_cast<DWORD>(_wtoi(argv[2])), argc - 3, argv + 3);
   else if (command == L"away" && argc == 3)
     away(window, accessible, static_cast<DWORD>(_wtoi(argv[2])));
   else if (command == L"keys")

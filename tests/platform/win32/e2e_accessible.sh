@@ -26,8 +26,17 @@ calibrated() {
 line=$(client tree "$HomePage") || fail "the accessible tree: $(cat "$work/client.err")"
 [[ $line == 北京时间：2026-12-18\ 09:* ]] || fail "the display line reads \"$line\""
 
+# The clock counts each second; a screen reader watching the line is told of the change the
+# calibration makes (it corrects the clock to the fresh fetch), not of every second.
+timeout 60 "$WineRun" "$Client" events 12000 >"$work/heard" 2>"$work/listener.err" &
+listener=$!
+started+=($listener)
+sleep 3
 client press 校对时间 || fail "the default action: $(cat "$work/client.err")"
 calibrated 1 "the default action"
+wait "$listener" || fail "listening to the window: $(cat "$work/listener.err")"
+[[ $(cat "$work/heard") == "names 1 focus"* ]] ||
+  fail "in 12 s with a calibration a screen reader heard: $(cat "$work/heard")"
 
 # Escape and a Return with nothing focused do nothing; the first Tab is the calibrate button.
 focus=$(client keys escape return) || fail "posting keys: $(cat "$work/client.err")"
@@ -39,7 +48,10 @@ focus=$(client keys tab) || fail "posting Tab: $(cat "$work/client.err")"
 client keys return >/dev/null || fail "posting Return: $(cat "$work/client.err")"
 calibrated 2 "Tab and Return"
 # Round the four stops and back to it; Space presses it too.
-focus=$(client keys tab tab tab) || fail "posting Tabs: $(cat "$work/client.err")"
+# Each move of the mark is told to a screen reader as a focus event of that child.
+heard=$(client events 1000 tab tab tab) || fail "posting Tabs: $(cat "$work/client.err")"
+[[ $heard == *"focus 3 4 5" ]] || fail "three more Tabs were told as: $heard"
+focus=$(client keys) || fail "reading the focus: $(cat "$work/client.err")"
 [[ $focus == 关闭 ]] || fail "three more Tabs put the focus on \"$focus\", not the close button"
 client keys tab space >/dev/null || fail "posting Tab and Space: $(cat "$work/client.err")"
 calibrated 3 "a fifth Tab and Space"
