@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The focus mark of the Windows program under Wine, in screenshots of the X screen: on each of the
-# four stops that posted Tabs move it to, and gone, the window's own pixels, while another window
-# has the keyboard.
+# four stops that posted Tabs move it to, back one with Shift+Tab from the X keyboard, and gone,
+# the window's own pixels, while another window has the keyboard.
 #   e2e_focus_mark.sh PROGRAM WINE_RUN TIME_SERVICE BASE CLIENT
 set -euo pipefail
 Program=$1 WineRun=$2 TimeService=$3 Base=$4 Client=$5
@@ -43,6 +43,13 @@ step 校对时间 273 29 38 38 000000 274 30 36 36 ffffff
 step 推荐 241 5 25 17 ffffff
 step 最小化到通知区域 274 2 15 15 000000 275 3 13 13 ffffff
 step 关闭 298 2 15 15 000000 299 3 13 13 ffffff
+# Shift+Tab typed on the X keyboard (posted keys carry no Shift) goes back to minimise.
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+xdotool key --clearmodifiers shift+Tab
+on_minimise() { [[ $(client keys) == 最小化到通知区域 ]]; }
+wait_for 10 on_minimise || fail "Shift+Tab put the focus on \"$(client keys)\""
+shot back
+compare mark "$work/plain.ppm" "$work/back.ppm" 274 2 15 15 000000 275 3 13 13 ffffff
 # Another program's window takes the keyboard: the window is its own again.
 client away 4000 &
 away_pid=$!
