@@ -18,8 +18,9 @@ enter_service_test "$@"
 
 # shellcheck source=../handling/e2e_lib.sh
 source "$here/../handling/e2e_lib.sh"
-# shellcheck source=../clock/clock_service_lib.sh
+# The mock clock first: the clock steps below name its bus by its place among the helpers.
 start_mock_clock
+# shellcheck source=../clock/clock_service_lib.sh
 source "$here/../clock/clock_service_lib.sh"
 trap 'resume_bus; "$service" stop --dir "$work/service" >/dev/null 2>&1 || true; cleanup' EXIT
 
@@ -33,7 +34,8 @@ session_bus() {
     2>"$work/session.log" &
   started+=($!)
   wait_for 20 test -s "$work/session.address" || fail "the session bus did not start"
-  export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/session.address")
+  DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/session.address")
+  export DBUS_SESSION_BUS_ADDRESS
   /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/atspi.log" 2>&1 &
   started+=($!)
   wait_for 20 a11y_bus_up || fail "the accessibility bus did not start"
