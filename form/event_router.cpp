@@ -106,17 +106,79 @@ void EventRouter::release(int button, int shift, PixelPoint point) {
   // A click: the left button pressed and released on the same element.
   if (button != LeftButton || hitTest(point) != target)
     return;
+  click(target->id);
+}
+
+void EventRouter::click(ElementId element) {
   // Handlers run one at a time: while one waits for an answer, clicks are
   // ignored, except that the close button still ends the program at once.
-  if (m_running > 0 && target->id != ElementId::CloseButton)
+  if (m_running > 0 && element != ElementId::CloseButton)
     return;
-  const FormHandlers::Plain* handler = clickHandler(target->id);
+  const FormHandlers::Plain* handler = clickHandler(element);
   if (!handler || !*handler)
     return;
-  if (target->id == ElementId::MinimiseButton)
+  if (element == ElementId::MinimiseButton) {
     hide(*handler);
-  else
+  } else if (element == ElementId::CalibrateButton) {
+    // What the calibration writes on the line is told, even from inside a tick's wait.
+    const bool outerTick = std::exchange(m_inTick, false);
     run(*handler);
+    m_inTick = outerTick;
+  } else {
+    run(*handler);
+  }
+}
+
+bool EventRouter::key(Key key, int shift) {
+  const auto order = layout::focusOrder();
+  switch (key) {
+  case Key::Tab: {
+    if (order.empty())
+      return false;
+    const std::size_t count = order.size();
+    if (shift & 1)
+      m_focus = m_focus ? (*m_focus + count - 1) % count : count - 1;
+    else
+      m_focus = m_focus ? (*m_focus + 1) % count : 0;
+    return true;
+  }
+  case Key::Enter:
+  case Key::Space:
+    // Only a plain press clicks; with Ctrl or Alt held the key means something else.
+    if (!m_focus || (shift & 6) != 0)
+      return false;
+    click(order[*m_focus]->id);
+    return true;
+  case Key::Escape:
+    // There is nothing to cancel: the window has no dialogue of its own.
+    return false;
+  }
+  return false;
+}
+
+void EventRouter::keyboardFocus(bool hasFocus) {
+  m_hasKeyboard = hasFocus;
+}
+
+std::optional<ElementId> EventRouter::focusedElement() const {
+  if (!m_focus)
+    return std::nullopt;
+  return layout::focusOrder()[*m_focus]->id;
+}
+
+void EventRouter::activate(ElementId element) {
+  click(element);
+}
+
+bool EventRouter::tellCaptionChange(ElementId label) {
+  if (label != ElementId::DisplayLine)
+    return true;
+  // Each second's count is news to nobody; a minute's is.
+  constexpr long long TicksPerMinute = 60;
+  if (m_inTick && m_toldAtTick && m_ticks - *m_toldAtTick < TicksPerMinute)
+    return false;
+  m_toldAtTick = m_ticks;
+  return true;
 }
 
 void EventRouter::move(int buttons, int shift, PixelPoint point) {
@@ -152,8 +214,13 @@ void EventRouter::tick(ElementId timer) {
     // The clock reports nothing worth a box each second. A tick may wait for a
     // retried start-up's answer; a click meanwhile is the user's own try and
     // goes ahead (the clock keeps the two apart).
-    if (m_handlers.timer1Timer)
+    ++m_ticks;
+    if (m_handlers.timer1Timer) {
+      // A tick may run nested in a handler's wait, and a handler in a tick's.
+      const bool outer = std::exchange(m_inTick, true);
       (void)m_handlers.timer1Timer();
+      m_inTick = outer;
+    }
     break;
   case ElementId::DragTimer:
     if (m_handlers.timerXYTimer && !m_handlers.timerXYTimer()) {
@@ -168,6 +235,8 @@ void EventRouter::tick(ElementId timer) {
 
 void EventRouter::paint(Canvas& canvas, const CaptionOf& captionOf) const {
   paintWindow(canvas, captionOf);
+  if (m_hasKeyboard && m_focus)
+    paintFocusMark(canvas, *layout::focusOrder()[*m_focus]);
 }
 
 CursorKind EventRouter::cursor(PixelPoint point) const {

@@ -48,8 +48,19 @@ public:
   // Delivered as a mouse move over the window with X = 15 x the message number.
   void trayReport(unsigned message) override;
   void tick(ElementId timer) override;
+  // Paints the window, and the focus mark while the window has the keyboard.
   void paint(Canvas& canvas, const CaptionOf& captionOf) const override;
   CursorKind cursor(PixelPoint point) const override;
+
+  // Tab and Shift+Tab move through the layout's focus order, Enter and Space click the
+  // element the keyboard is on; nothing else is used.
+  bool key(Key key, int shift) override;
+  void keyboardFocus(bool hasFocus) override;
+  std::optional<ElementId> focusedElement() const override;
+  void activate(ElementId element) override;
+  // A change a handler makes (the start-up, a calibration) is told; the clock's count
+  // each second only once a minute has passed since the last told change.
+  bool tellCaptionChange(ElementId label) override;
 
 private:
   // Runs a handler and shows the error it ends with. A handler may wait for an
@@ -63,6 +74,9 @@ private:
   void report(const Status& status);
   // The click handler of an element, if it has one.
   const FormHandlers::Plain* clickHandler(ElementId element) const;
+  // A click on the element, by the mouse or the keyboard, under the rule for
+  // handlers already running.
+  void click(ElementId element);
   // The point in twips from the top-left corner of the element's inner area.
   static float twipsX(const layout::Element& element, PixelPoint point);
   static float twipsY(const layout::Element& element, PixelPoint point);
@@ -79,6 +93,14 @@ private:
   // While the window is being hidden, the icon's reports wait here.
   bool m_hiding = false;
   std::vector<unsigned> m_heldReports;
+  // The keyboard's place in the focus order; none until the first Tab.
+  std::optional<std::size_t> m_focus;
+  bool m_hasKeyboard = false;
+  // For telling a screen reader of the clock's count: ticks so far, the tick of
+  // the last told change, and whether the clock's tick is running now.
+  long long m_ticks = 0;
+  std::optional<long long> m_toldAtTick;
+  bool m_inTick = false;
 };
 
 } // namespace xiaoshi

@@ -5,6 +5,9 @@
 #include <array>
 #include <cstddef>
 
+#include "window/user_texts.h"
+#include "xiaoshi/settings.h"
+
 namespace xiaoshi::layout {
 
 namespace {
@@ -43,7 +46,8 @@ constexpr std::array<Element, ElementCount> Table{{
      .foreColour = WindowText,
      .borderColour = WindowFrame,
      .border = BorderStyle::Single,
-     .picture = ResourceId::StripPicture},
+     .picture = ResourceId::StripPicture,
+     .tabIndex = 4},
     {.id = ElementId::DragTimer,
      .name = "TimerXY",
      .kind = Kind::Timer,
@@ -59,7 +63,9 @@ constexpr std::array<Element, ElementCount> Table{{
      .box = {3600, 60, 375, 255},
      .foreColour = HighlightText,
      .caption = "推荐",
-     .cursor = CursorKind::Hand},
+     .cursor = CursorKind::Hand,
+     .tabIndex = 7,
+     .tabStop = true},
     {.id = ElementId::MinimiseFrameFront,
      .name = "Shape4",
      .kind = Kind::Shape,
@@ -88,7 +94,9 @@ constexpr std::array<Element, ElementCount> Table{{
      .order = 5,
      .box = {4440, 0, 255, 255},
      .picture = ResourceId::ClosePicture,
-     .cursor = CursorKind::Hand},
+     .cursor = CursorKind::Hand,
+     .tabIndex = 9,
+     .tabStop = true},
     {.id = ElementId::MinimiseButton,
      .name = "Image1",
      .kind = Kind::Image,
@@ -96,7 +104,9 @@ constexpr std::array<Element, ElementCount> Table{{
      .order = 6,
      .box = {4080, 0, 255, 255},
      .picture = ResourceId::MinimisePicture,
-     .cursor = CursorKind::Hand},
+     .cursor = CursorKind::Hand,
+     .tabIndex = 8,
+     .tabStop = true},
     {.id = ElementId::TitleText,
      .name = "Label2",
      .kind = Kind::Label,
@@ -105,7 +115,8 @@ constexpr std::array<Element, ElementCount> Table{{
      .box = {360, 60, 1335, 255},
      .foreColour = MenuText,
      .font = FontSpec{.face = "宋体-PUA", .points = 10.5, .weight = 400, .charset = Gb2312},
-     .caption = "澜岫时间校对器"},
+     .caption = "澜岫时间校对器",
+     .tabIndex = 5},
     {.id = ElementId::HourField,
      .name = "Th",
      .kind = Kind::TextField,
@@ -113,7 +124,8 @@ constexpr std::array<Element, ElementCount> Table{{
      .order = 1,
      .box = {1560, 720, 615, 495},
      .caption = "时",
-     .visible = false},
+     .visible = false,
+     .tabIndex = 3},
     {.id = ElementId::MinuteField,
      .name = "Tm",
      .kind = Kind::TextField,
@@ -121,7 +133,8 @@ constexpr std::array<Element, ElementCount> Table{{
      .order = 2,
      .box = {2160, 720, 615, 495},
      .caption = "分",
-     .visible = false},
+     .visible = false,
+     .tabIndex = 2},
     {.id = ElementId::SecondField,
      .name = "Ts",
      .kind = Kind::TextField,
@@ -129,7 +142,8 @@ constexpr std::array<Element, ElementCount> Table{{
      .order = 3,
      .box = {2760, 720, 615, 495},
      .caption = "秒",
-     .visible = false},
+     .visible = false,
+     .tabIndex = 1},
     {.id = ElementId::ClockTimer,
      .name = "Timer1",
      .kind = Kind::Timer,
@@ -144,7 +158,9 @@ constexpr std::array<Element, ElementCount> Table{{
      .order = 5,
      .box = {4080, 420, 600, 600},
      .picture = ResourceId::CalibratePicture,
-     .cursor = CursorKind::Hand},
+     .cursor = CursorKind::Hand,
+     .tabIndex = 6,
+     .tabStop = true},
     {.id = ElementId::ClockFrame,
      .name = "Shape1",
      .kind = Kind::Shape,
@@ -160,7 +176,8 @@ constexpr std::array<Element, ElementCount> Table{{
      .box = {480, 480, 3015, 615},
      .foreColour = WindowText,
      .font = FontSpec{.face = "新宋体", .points = 12, .weight = 400, .charset = Gb2312},
-     .caption = "time"},
+     .caption = "time",
+     .tabIndex = 0},
 }};
 
 constexpr bool inIdOrder() {
@@ -175,8 +192,50 @@ static_assert(inIdOrder(), "the table lists the elements in the order of Element
 struct HostTables {
   std::vector<TimerSpec> timers;
   std::vector<LabelSpec> labels;
+  std::vector<AccessibleSpec> accessible;
   FormSpec form;
 };
+
+// What a screen reader is told an element is: the display line first, then the keyboard's
+// stops in their order. The frames, pictures behind and hidden fields mean nothing to a person.
+std::vector<AccessibleSpec> accessibleTable() {
+  std::vector<AccessibleSpec> result;
+  result.push_back({.element = ElementId::DisplayLine,
+                    .role = AccessibleRole::Label,
+                    .name = {},
+                    .address = {},
+                    .action = {},
+                    .box = boxInWindow(get(ElementId::DisplayLine))});
+  for (const Element* element : focusOrder()) {
+    AccessibleSpec spec{.element = element->id,
+                        .role = AccessibleRole::PushButton,
+                        .name = {},
+                        .address = {},
+                        .action = texts::PressAction,
+                        .box = boxInWindow(*element)};
+    switch (element->id) {
+    case ElementId::CalibrateButton:
+      spec.name = texts::CalibrateButtonName;
+      break;
+    case ElementId::MinimiseButton:
+      spec.name = texts::MinimiseButtonName;
+      break;
+    case ElementId::CloseButton:
+      spec.name = texts::CloseButtonName;
+      break;
+    case ElementId::HomePageLink:
+      spec.role = AccessibleRole::Link;
+      spec.name = element->caption;
+      spec.address = settings::HomePageAddress;
+      spec.action = texts::JumpAction;
+      break;
+    default:
+      break;
+    }
+    result.push_back(spec);
+  }
+  return result;
+}
 
 HostTables makeHostTables() {
   HostTables tables;
@@ -186,8 +245,10 @@ HostTables makeHostTables() {
     else if (element.kind == Kind::Label)
       tables.labels.push_back({element.id, element.caption, boxInWindow(element)});
   }
+  tables.accessible = accessibleTable();
   const PixelRect client = innerArea(Table.front());
-  tables.form = {Table.front().caption, client.width, client.height, tables.timers, tables.labels};
+  tables.form = {Table.front().caption, client.width,  client.height,
+                 tables.timers,         tables.labels, tables.accessible};
   return tables;
 }
 
@@ -208,6 +269,20 @@ const Element& get(ElementId id) {
 const FormSpec& formSpec() {
   static const HostTables tables = makeHostTables();
   return tables.form;
+}
+
+std::span<const Element* const> focusOrder() {
+  static const std::vector<const Element*> order = [] {
+    std::vector<const Element*> stops;
+    for (const Element& element : Table) {
+      if (element.tabStop && element.visible)
+        stops.push_back(&element);
+    }
+    std::stable_sort(stops.begin(), stops.end(),
+                     [](const Element* a, const Element* b) { return a->tabIndex < b->tabIndex; });
+    return stops;
+  }();
+  return order;
 }
 
 std::vector<const Element*> children(ElementId container) {

@@ -64,6 +64,10 @@ struct Element {
   int intervalMs = 0;
   bool enabled = false; // timers
   bool visible = true;
+  // Place in the keyboard's order; none for frames, pictures' timers and the window.
+  int tabIndex = -1;
+  // Tab and Shift+Tab stop here, and Enter and Space then click it.
+  bool tabStop = false;
 
   constexpr bool windowed() const { return kind == Kind::PictureBox || kind == Kind::TextField; }
   constexpr bool drawn() const {
@@ -81,6 +85,9 @@ const Element& form();
 const Element& get(ElementId id);
 // The window as a host creates it.
 const FormSpec& formSpec();
+
+// The elements Tab moves through, by tab index.
+std::span<const Element* const> focusOrder();
 
 // The container's list, topmost first.
 std::vector<const Element*> children(ElementId container);

@@ -69,6 +69,23 @@ void paintElement(Canvas& canvas, const layout::Element& element, std::string_vi
   }
 }
 
+void paintFocusMark(Canvas& canvas, const layout::Element& element) {
+  constexpr SystemColour White = 14; // highlight text
+  constexpr SystemColour Black = 8;  // window text
+  const PixelRect clip =
+      layout::innerArea(layout::get(element.container)).intersected(canvas.area());
+  const PixelRect box = layout::boxInWindow(element);
+  auto inset = [&](int by) {
+    return PixelRect{box.x + by, box.y + by, box.width - 2 * by, box.height - 2 * by};
+  };
+  if (element.kind == layout::Kind::Image) {
+    canvas.drawOutline(inset(1), Black, clip);
+    canvas.drawOutline(inset(2), White, clip);
+  } else {
+    canvas.drawOutline(box, White, clip);
+  }
+}
+
 void paintWindow(Canvas& canvas, const CaptionOf& captionOf) {
   const layout::Element& form = layout::form();
   paintContainer(canvas, form, captionOf, layout::innerArea(form).intersected(canvas.area()));

@@ -19,4 +19,9 @@ void paintWindow(Canvas& canvas, const CaptionOf& captionOf);
 void paintElement(Canvas& canvas, const layout::Element& element, std::string_view caption,
                   const PixelRect& containerClip);
 
+// Marks the element the keyboard is on: a white line inside a black one round a
+// picture, clear of its frame; a white line on the link's box. Pixels outside the
+// mark are left as they are.
+void paintFocusMark(Canvas& canvas, const layout::Element& element);
+
 } // namespace xiaoshi

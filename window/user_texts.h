@@ -23,6 +23,14 @@ inline constexpr std::string_view ConfirmationTitle = "澜岫提示";
 inline constexpr std::string_view GenericFailure = "操作失败";
 inline constexpr std::string_view OverflowFailure = "溢出";
 
+// What a screen reader calls the window's buttons (the link reads its own caption).
+inline constexpr std::string_view CalibrateButtonName = "校对时间";
+inline constexpr std::string_view MinimiseButtonName = "最小化到通知区域";
+inline constexpr std::string_view CloseButtonName = "关闭";
+// What their default actions are called: a button is pressed, a link jumps.
+inline constexpr std::string_view PressAction = "按下";
+inline constexpr std::string_view JumpAction = "跳转";
+
 // The tray icon's menu.
 inline constexpr std::string_view TrayMenuShow = "显示窗口";
 inline constexpr std::string_view TrayMenuQuit = "退出";

@@ -1,13 +1,18 @@
 // The window's paint and mouse events, and its cursor.
 #include "platform/qt/form_widget.h"
 
+#include <QAccessible>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 #include "platform/host_support.h"
+#include "platform/qt/accessible.h"
 #include "platform/qt/canvas.h"
 #include "platform/qt/classic_palette.h"
 #include "platform/qt/resources.h"
@@ -45,6 +50,24 @@ int shiftOf(Qt::KeyboardModifiers modifiers) {
          (modifiers & Qt::AltModifier ? 4 : 0);
 }
 
+// The keys the window answers; none for the rest.
+std::optional<Key> keyOf(int key) {
+  switch (key) {
+  case Qt::Key_Tab:
+  case Qt::Key_Backtab:
+    return Key::Tab;
+  case Qt::Key_Return:
+  case Qt::Key_Enter:
+    return Key::Enter;
+  case Qt::Key_Space:
+    return Key::Space;
+  case Qt::Key_Escape:
+    return Key::Escape;
+  default:
+    return std::nullopt;
+  }
+}
+
 PixelPoint pixelOf(const QMouseEvent* event) {
   const QPoint p = event->position().toPoint();
   return {p.x(), p.y()};
@@ -55,8 +78,12 @@ PixelPoint pixelOf(const QMouseEvent* event) {
 FormWidget::FormWidget(const FormSpec& form, const Resources& resources,
                        const HostElements& elements)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), m_resources(resources),
-      m_elements(elements), m_labels(form.labels.begin(), form.labels.end()) {
+      m_elements(elements), m_labels(form.labels.begin(), form.labels.end()),
+      m_accessible(form.accessible.begin(), form.accessible.end()) {
+  installAccessibleFactory();
   setFixedSize(form.width, form.height);
+  // The window itself holds the keyboard; Tab moves among its drawn elements.
+  setFocusPolicy(Qt::StrongFocus);
   setWindowTitle(toQString(form.title));
   setWindowIcon(resources.clockIcon());
   setMouseTracking(true);
@@ -67,13 +94,107 @@ FormWidget::FormWidget(const FormSpec& form, const Resources& resources,
 void FormWidget::repaintLabel(ElementId label) {
   // The paint draws every element, clipped to what is repainted, so the box's pixels
   // come out as a whole repaint would leave them; the rest need not be drawn or sent.
-  for (const LabelSpec& spec : m_labels) {
-    if (spec.label == label && !spec.box.empty()) {
-      update(spec.box.x, spec.box.y, spec.box.width, spec.box.height);
-      return;
+  const auto spec = std::find_if(m_labels.begin(), m_labels.end(), [&](const LabelSpec& l) {
+    return l.label == label && !l.box.empty();
+  });
+  if (spec != m_labels.end())
+    update(spec->box.x, spec->box.y, spec->box.width, spec->box.height);
+  else
+    update();
+  // Asked on every change, so the core can count the clock's seconds.
+  if (!m_events || !m_events->tellCaptionChange(label) || !QAccessible::isActive())
+    return;
+  if (auto* form = dynamic_cast<FormAccessible*>(QAccessible::queryAccessibleInterface(this))) {
+    if (QAccessibleInterface* child = form->childFor(label)) {
+      QAccessibleEvent changed(child, QAccessible::NameChanged);
+      QAccessible::updateAccessibility(&changed);
     }
   }
+}
+
+std::string_view FormWidget::caption(ElementId label) const {
+  return m_elements.caption(label);
+}
+
+std::optional<ElementId> FormWidget::focusedElement() const {
+  return m_events ? m_events->focusedElement() : std::nullopt;
+}
+
+void FormWidget::activateLater(ElementId element) {
+  QMetaObject::invokeMethod(
+      this,
+      [this, element] {
+        if (m_events)
+          m_events->activate(element);
+      },
+      Qt::QueuedConnection);
+}
+
+bool FormWidget::event(QEvent* event) {
+  // Tab and Shift+Tab are the window's own, not a move to another widget.
+  if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && handleKey(key)) {
+      event->accept();
+      return true;
+    }
+  }
+  return QWidget::event(event);
+}
+
+void FormWidget::keyPressEvent(QKeyEvent* event) {
+  if (handleKey(event))
+    event->accept();
+  else
+    QWidget::keyPressEvent(event);
+}
+
+bool FormWidget::handleKey(const QKeyEvent* event) {
+  const auto key = keyOf(event->key());
+  // A held key clicks once.
+  if (!m_events || !key || event->isAutoRepeat())
+    return key.has_value() && m_events != nullptr;
+  const int shift = shiftOf(event->modifiers()) | (event->key() == Qt::Key_Backtab ? 1 : 0);
+  const auto before = m_events->focusedElement();
+  const bool used = m_events->key(*key, shift);
+  if (m_events->focusedElement() != before)
+    focusMoved();
+  return used;
+}
+
+void FormWidget::focusMoved() {
   update();
+  if (!QAccessible::isActive() || !hasFocus() || !m_events)
+    return;
+  const auto focused = m_events->focusedElement();
+  auto* form = dynamic_cast<FormAccessible*>(QAccessible::queryAccessibleInterface(this));
+  if (!form || !focused)
+    return;
+  if (QAccessibleInterface* child = form->childFor(*focused)) {
+    QAccessibleEvent moved(child, QAccessible::Focus);
+    QAccessible::updateAccessibility(&moved);
+  }
+}
+
+void FormWidget::focusInEvent(QFocusEvent* event) {
+  if (m_events)
+    m_events->keyboardFocus(true);
+  QWidget::focusInEvent(event);
+  focusMoved();
+}
+
+void FormWidget::focusOutEvent(QFocusEvent* event) {
+  if (m_events)
+    m_events->keyboardFocus(false);
+  QWidget::focusOutEvent(event);
+  update();
+}
+
+void FormWidget::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Shown at start-up or restored from the tray: the keyboard comes with it.
+  activateWindow();
+  setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void FormWidget::paintEvent(QPaintEvent* event) {

@@ -3,6 +3,9 @@
 
 #include <QWidget>
 
+#include <optional>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "platform/window_events.h"
@@ -20,13 +23,28 @@ public:
   // Of the form's title and client size, not yet shown.
   FormWidget(const FormSpec& form, const Resources& resources, const HostElements& elements);
 
-  // Until set, the window paints nothing and takes no mouse.
+  // Until set, the window paints nothing and takes no mouse or keys.
   void setEvents(WindowEvents* events) { m_events = events; }
-  // Repaints what a new caption of the label changes: its box alone.
+  // Repaints what a new caption of the label changes: its box alone. A screen reader
+  // watching the label is told when the core says the change is worth it.
   void repaintLabel(ElementId label);
 
+  // What assistive technology reads: the elements in the tree, a label's caption now,
+  // the element the keyboard is on.
+  std::span<const AccessibleSpec> accessibleElements() const { return m_accessible; }
+  std::string_view caption(ElementId label) const;
+  std::optional<ElementId> focusedElement() const;
+  // Clicks the element once the event that asked is done, so a screen reader's
+  // request is answered before the handler waits for the network or a box.
+  void activateLater(ElementId element);
+
 protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -34,10 +52,15 @@ protected:
 
 private:
   void updateCursor(QPoint position);
+  // Hands a key to the core; whether the window used it.
+  bool handleKey(const QKeyEvent* event);
+  // Repaints after the focus mark may have moved, and tells a screen reader.
+  void focusMoved();
 
   const Resources& m_resources;
   const HostElements& m_elements;
   std::vector<LabelSpec> m_labels;
+  std::vector<AccessibleSpec> m_accessible;
   WindowEvents* m_events = nullptr;
 };
 

@@ -14,6 +14,30 @@ namespace xiaoshi::win32 {
 namespace {
 
 constexpr wchar_t WindowClass[] = L"XiaoshiFormTime";
+// Posted to itself: click an element, as a screen reader's default action asked.
+constexpr UINT ActivateMessage = WM_APP + 1;
+
+// The keys the window answers; none for the rest.
+std::optional<Key> keyOf(WPARAM key) {
+  switch (key) {
+  case VK_TAB:
+    return Key::Tab;
+  case VK_RETURN:
+    return Key::Enter;
+  case VK_SPACE:
+    return Key::Space;
+  case VK_ESCAPE:
+    return Key::Escape;
+  default:
+    return std::nullopt;
+  }
+}
+
+// The modifiers held with a key, Shift 1, Ctrl 2, Alt 4.
+int keyShift() {
+  return (GetKeyState(VK_SHIFT) < 0 ? 1 : 0) | (GetKeyState(VK_CONTROL) < 0 ? 2 : 0) |
+         (GetKeyState(VK_MENU) < 0 ? 4 : 0);
+}
 
 // Shift 1, Ctrl 2, Alt 4, as the handlers are given them.
 int shiftOf(WPARAM keys) {
@@ -35,9 +59,15 @@ HCURSOR arrowCursor() {
 FormWindow::FormWindow(HINSTANCE instance, const FormSpec& form, const Resources& resources,
                        Win32Elements& elements)
     : m_instance(instance), m_title(wideOf(form.title)), m_width(form.width), m_height(form.height),
-      m_resources(resources), m_elements(elements) {}
+      m_resources(resources), m_elements(elements),
+      m_accessibleElements(form.accessible.begin(), form.accessible.end()) {}
 
 FormWindow::~FormWindow() {
+  if (m_accessible != nullptr) {
+    // A screen reader may hold it on; it answers that the window is gone.
+    m_accessible->disconnect();
+    m_accessible->Release();
+  }
   if (m_hwnd != nullptr) {
     SetWindowLongPtrW(m_hwnd, GWLP_USERDATA, 0);
     DestroyWindow(m_hwnd);
@@ -72,7 +102,7 @@ Status FormWindow::create() {
   SendMessageW(m_hwnd, WM_SETICON, ICON_SMALL,
                reinterpret_cast<LPARAM>(m_resources.smallClockIcon()));
   m_elements.attach(m_hwnd);
-  m_elements.onCaptionChanged([this](ElementId) { InvalidateRect(m_hwnd, nullptr, FALSE); });
+  m_elements.onCaptionChanged([this](ElementId label) { captionChanged(label); });
   return {};
 }
 
@@ -134,6 +164,20 @@ LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     break;
+  case WM_KEYDOWN:
+    if (keyDown(wParam, lParam))
+      return 0;
+    break;
+  case WM_SETFOCUS:
+  case WM_KILLFOCUS:
+    focusChanged(message == WM_SETFOCUS);
+    return 0;
+  case ActivateMessage:
+    if (m_events != nullptr)
+      m_events->activate(static_cast<ElementId>(wParam));
+    return 0;
+  case WM_GETOBJECT:
+    return accessibleObject(wParam, lParam);
   case WM_CLOSE:
     // Closed from outside (the taskbar, Alt+F4): the program ends, as with the close button.
     PostQuitMessage(0);
@@ -216,6 +260,75 @@ void FormWindow::mouseMove(WPARAM wParam, LPARAM lParam) {
   } else {
     m_events->trayReport(LOWORD(lParam));
   }
+}
+
+bool FormWindow::keyDown(WPARAM key, LPARAM flags) {
+  const auto answered = keyOf(key);
+  if (m_events == nullptr || !answered)
+    return false;
+  // A held key clicks once.
+  if ((flags & (1L << 30)) != 0)
+    return true;
+  const auto before = m_events->focusedElement();
+  const bool used = m_events->key(*answered, keyShift());
+  if (m_events->focusedElement() != before)
+    focusMoved();
+  return used;
+}
+
+void FormWindow::focusChanged(bool hasFocus) {
+  m_hasKeyboard = hasFocus;
+  if (m_events != nullptr)
+    m_events->keyboardFocus(hasFocus);
+  InvalidateRect(m_hwnd, nullptr, FALSE);
+  if (hasFocus)
+    focusMoved();
+}
+
+void FormWindow::focusMoved() {
+  InvalidateRect(m_hwnd, nullptr, FALSE);
+  if (!m_hasKeyboard)
+    return;
+  const auto focused = focusedElement();
+  LONG child = CHILDID_SELF;
+  for (std::size_t i = 0; focused && i < m_accessibleElements.size(); ++i) {
+    if (m_accessibleElements[i].element == *focused)
+      child = static_cast<LONG>(i + 1);
+  }
+  NotifyWinEvent(EVENT_OBJECT_FOCUS, m_hwnd, OBJID_CLIENT, child);
+}
+
+void FormWindow::captionChanged(ElementId label) {
+  InvalidateRect(m_hwnd, nullptr, FALSE);
+  // Asked on every change, so the core can count the clock's seconds.
+  if (m_events == nullptr || !m_events->tellCaptionChange(label))
+    return;
+  for (std::size_t i = 0; i < m_accessibleElements.size(); ++i) {
+    if (m_accessibleElements[i].element == label)
+      NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, m_hwnd, OBJID_CLIENT, static_cast<LONG>(i + 1));
+  }
+}
+
+LRESULT FormWindow::accessibleObject(WPARAM wParam, LPARAM lParam) {
+  // The client area is the window's own; the frame and the rest the system answers.
+  if (static_cast<LONG>(lParam) != OBJID_CLIENT)
+    return DefWindowProcW(m_hwnd, WM_GETOBJECT, wParam, lParam);
+  if (m_accessible == nullptr)
+    m_accessible = new FormAccessible(m_hwnd, m_title, m_accessibleElements, *this);
+  return LresultFromObject(IID_IAccessible, wParam, m_accessible);
+}
+
+std::string_view FormWindow::caption(ElementId label) const {
+  return m_elements.caption(label);
+}
+
+std::optional<ElementId> FormWindow::focusedElement() const {
+  return m_events ? m_events->focusedElement() : std::nullopt;
+}
+
+void FormWindow::activateLater(ElementId element) {
+  // The screen reader has its answer before the handler waits for the network or a box.
+  PostMessageW(m_hwnd, ActivateMessage, static_cast<WPARAM>(element), 0);
 }
 
 bool FormWindow::setCursor() {

@@ -5,7 +5,9 @@
 #include "platform/win32/windows_headers.h"
 
 #include <string>
+#include <vector>
 
+#include "platform/win32/accessible.h"
 #include "platform/win32/gdi_canvas.h"
 #include "platform/window.h"
 #include "platform/window_events.h"
@@ -15,8 +17,9 @@ namespace xiaoshi::win32 {
 class Resources;
 class Win32Elements;
 
-// A WS_POPUP with a taskbar button, of the form's title and client size.
-class FormWindow final : public Window {
+// A WS_POPUP with a taskbar button, of the form's title and client size. It holds the
+// keyboard itself and hands screen readers an IAccessible for its drawn elements.
+class FormWindow final : public Window, private AccessibleSource {
 public:
   FormWindow(HINSTANCE instance, const FormSpec& form, const Resources& resources,
              Win32Elements& elements);
@@ -52,9 +55,22 @@ private:
   void paint();
   void mouseButton(UINT message, WPARAM wParam, LPARAM lParam);
   void mouseMove(WPARAM wParam, LPARAM lParam);
+  // A key the core answers; whether it was used.
+  bool keyDown(WPARAM key, LPARAM flags);
+  void focusChanged(bool hasFocus);
+  // Repaints after the focus mark may have moved, and tells a screen reader.
+  void focusMoved();
+  void captionChanged(ElementId label);
+  LRESULT accessibleObject(WPARAM wParam, LPARAM lParam);
   bool setCursor();
   // Moves the window's top-left corner to a place in screen pixels.
   Status moveTo(int x, int y);
+
+  // What the accessible object reads.
+  std::string_view caption(ElementId label) const override;
+  std::optional<ElementId> focusedElement() const override;
+  bool hasKeyboard() const override { return m_hasKeyboard; }
+  void activateLater(ElementId element) override;
 
   HINSTANCE m_instance;
   std::wstring m_title;
@@ -67,6 +83,10 @@ private:
   // Gets every mouse event, tick and tray report, also while one of its
   // handlers waits (a request, a box): it decides what runs then.
   WindowEvents* m_events = nullptr;
+  std::vector<AccessibleSpec> m_accessibleElements;
+  // Made at a screen reader's first request; held until the window goes.
+  FormAccessible* m_accessible = nullptr;
+  bool m_hasKeyboard = false;
 };
 
 } // namespace xiaoshi::win32

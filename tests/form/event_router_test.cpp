@@ -13,6 +13,7 @@
 
 #include "form/event_router.h"
 #include "platform/fake/fake_platform.h"
+#include "tests/window/window_fixture.h"
 
 namespace xiaoshi {
 namespace {
@@ -313,6 +314,193 @@ TEST_F(Routing, CursorStaysWithTheStripWhileItHoldsThePointer) {
   EXPECT_EQ(router->cursor({280, 8}), CursorKind::Arrow);
   router->release(L, 0, {181, 11});
   EXPECT_EQ(router->cursor({280, 8}), CursorKind::Hand);
+}
+
+// The keyboard: Tab walks calibrate, the link, minimise and close; Enter and Space click.
+struct KeyStep {
+  Key key;
+  int shift = 0;
+};
+constexpr KeyStep TabKey{Key::Tab};
+constexpr KeyStep BackTab{Key::Tab, 1};
+constexpr KeyStep EnterKey{Key::Enter};
+constexpr KeyStep SpaceKey{Key::Space};
+
+struct KeyCase {
+  const char* name;
+  std::vector<KeyStep> keys;
+  std::vector<std::string> calls;
+  std::optional<ElementId> focused; // afterwards
+};
+
+class KeyTable : public Routing, public testing::WithParamInterface<KeyCase> {};
+
+TEST_P(KeyTable, HandlerCallsAndFocus) {
+  for (const KeyStep& step : GetParam().keys)
+    router->key(step.key, step.shift);
+  EXPECT_EQ(calls, GetParam().calls);
+  EXPECT_EQ(router->focusedElement(), GetParam().focused);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keyboard, KeyTable,
+    testing::Values(
+        KeyCase{"NothingFocusedAtFirst", {EnterKey, SpaceKey}, {}, std::nullopt},
+        KeyCase{
+            "FirstTabCalibrates", {TabKey, EnterKey}, {"Image3_Click"}, ElementId::CalibrateButton},
+        KeyCase{"SecondTabIsTheLink",
+                {TabKey, TabKey, SpaceKey},
+                {"Label3_Click"},
+                ElementId::HomePageLink},
+        KeyCase{"ThirdTabMinimises",
+                {TabKey, TabKey, TabKey, EnterKey},
+                {"Image1_Click"},
+                ElementId::MinimiseButton},
+        KeyCase{"FourthTabCloses",
+                {TabKey, TabKey, TabKey, TabKey, SpaceKey},
+                {"Image2_Click"},
+                ElementId::CloseButton},
+        KeyCase{"FifthTabWrapsToCalibrate",
+                {TabKey, TabKey, TabKey, TabKey, TabKey, EnterKey},
+                {"Image3_Click"},
+                ElementId::CalibrateButton},
+        KeyCase{"ShiftTabFirstIsClose", {BackTab}, {}, ElementId::CloseButton},
+        KeyCase{"ShiftTabGoesBack",
+                {TabKey, TabKey, BackTab, EnterKey},
+                {"Image3_Click"},
+                ElementId::CalibrateButton},
+        KeyCase{"ShiftTabWrapsToClose", {TabKey, BackTab}, {}, ElementId::CloseButton},
+        // Escape has nothing to cancel: focus stays, nothing runs.
+        KeyCase{"EscapeChangesNothing", {TabKey, {Key::Escape}}, {}, ElementId::CalibrateButton},
+        KeyCase{"CtrlOrAltEnterIsNoClick",
+                {TabKey, {Key::Enter, 2}, {Key::Space, 4}},
+                {},
+                ElementId::CalibrateButton},
+        KeyCase{"ShiftEnterClicks",
+                {TabKey, {Key::Enter, 1}},
+                {"Image3_Click"},
+                ElementId::CalibrateButton}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(Routing, KeysTheWindowUsesAreReportedUsed) {
+  EXPECT_FALSE(router->key(Key::Enter, 0)); // nothing focused yet
+  EXPECT_FALSE(router->key(Key::Escape, 0));
+  EXPECT_TRUE(router->key(Key::Tab, 0));
+  EXPECT_TRUE(router->key(Key::Space, 0));
+  EXPECT_FALSE(router->key(Key::Enter, 2));
+}
+
+// Enter and the press action obey the rule for handlers already running, as a
+// click does: while the calibration waits, only close gets through.
+TEST_F(Routing, KeyboardAndPressActionWaitLikeClicks) {
+  router->key(Key::Tab, 0); // calibrate
+  whileWaiting["Image3_Click"] = [this] {
+    router->key(Key::Enter, 0);
+    router->activate(ElementId::CalibrateButton);
+    router->activate(ElementId::HomePageLink);
+    router->key(Key::Tab, 1); // close
+    router->key(Key::Enter, 0);
+    router->activate(ElementId::CloseButton);
+  };
+  router->key(Key::Enter, 0);
+  EXPECT_EQ(calls, (std::vector<std::string>{"Image3_Click", "Image2_Click", "Image2_Click"}));
+  calls.clear();
+  router->activate(ElementId::CalibrateButton);
+  router->activate(ElementId::DisplayLine); // no click handler
+  EXPECT_EQ(calls, std::vector<std::string>{"Image3_Click"});
+}
+
+// Minimise from the keyboard is the same hide: the icon's reports wait until it is done.
+TEST_F(Routing, KeyboardMinimiseHoldsTheIconsReports) {
+  whileWaiting["Image1_Click"] = [this] { router->trayReport(515); };
+  for (int i = 0; i < 3; ++i)
+    router->key(Key::Tab, 0);
+  router->key(Key::Space, 0);
+  EXPECT_EQ(calls, (std::vector<std::string>{"Image1_Click", "Form_MouseMove 0 0 7725 0"}));
+}
+
+TEST_F(Routing, KeyboardClickErrorsAreShown) {
+  nextError = Error{ErrorKind::Failed, "no browser could be opened", "无法打开浏览器"};
+  router->key(Key::Tab, 0);
+  router->key(Key::Tab, 0);
+  router->key(Key::Enter, 0);
+  ASSERT_EQ(platform.messageBox.shown.size(), 1u);
+  EXPECT_EQ(platform.messageBox.shown[0].prompt, "无法打开浏览器");
+}
+
+// The mark is drawn only while the window has the keyboard and an element is
+// focused; otherwise the paint is the window's own, call for call.
+TEST_F(Routing, FocusMarkOnlyWhileTheWindowHasTheKeyboard) {
+  const CaptionOf captions = [](ElementId) {
+    return std::string_view("北京时间：2026-12-19 08:00:00");
+  };
+  auto paintCalls = [&] {
+    test::RecordingCanvas canvas;
+    router->paint(canvas, captions);
+    return canvas.calls;
+  };
+  const std::vector<std::string> plain = paintCalls();
+  router->keyboardFocus(true);
+  EXPECT_EQ(paintCalls(), plain) << "no element focused yet";
+  router->key(Key::Tab, 0);
+  router->keyboardFocus(false);
+  EXPECT_EQ(paintCalls(), plain) << "the window lost the keyboard";
+  router->keyboardFocus(true);
+  struct Mark {
+    int tabs;
+    std::vector<std::string> outlines;
+  };
+  const std::vector<Mark> marks = {
+      {0, {"outline 8 @273,29 38x38", "outline 14 @274,30 36x36"}}, // calibrate
+      {1, {"outline 14 @241,5 25x17"}},                             // the link
+      {1, {"outline 8 @274,2 15x15", "outline 14 @275,3 13x13"}},   // minimise
+      {1, {"outline 8 @298,2 15x15", "outline 14 @299,3 13x13"}},   // close
+  };
+  for (const Mark& mark : marks) {
+    for (int i = 0; i < mark.tabs; ++i)
+      router->key(Key::Tab, 0);
+    std::vector<std::string> expected = plain;
+    expected.insert(expected.end(), mark.outlines.begin(), mark.outlines.end());
+    EXPECT_EQ(paintCalls(), expected) << roleName(*router->focusedElement());
+  }
+}
+
+// A screen reader watching the display line hears the clock's count once a
+// minute, and every change a handler makes: the start-up's, a calibration's (also
+// one that runs while a tick waits), after which the minute starts again.
+TEST_F(Routing, DisplayLineChangesToldAtMostOnceAMinute) {
+  std::vector<std::string> told;
+  int tick = 0;
+  auto change = [&](const std::string& by) {
+    if (router->tellCaptionChange(ElementId::DisplayLine))
+      told.push_back(by);
+  };
+  FormHandlers h;
+  h.timer1Timer = [&] {
+    change(std::to_string(tick));
+    // A retried start-up's tick waits; the user calibrates meanwhile.
+    if (tick == 200)
+      router->activate(ElementId::CalibrateButton);
+    return Status();
+  };
+  h.image3Click = [&] {
+    change("calibration " + std::to_string(tick));
+    return Status();
+  };
+  h.formLoad = [&] {
+    change("start-up");
+    return Status();
+  };
+  router = std::make_unique<EventRouter>(std::move(h), platform.elements, platform.messageBox);
+  router->load();
+  for (tick = 1; tick <= 270; ++tick) {
+    if (tick == 75)
+      router->activate(ElementId::CalibrateButton);
+    router->tick(ElementId::ClockTimer);
+  }
+  EXPECT_EQ(told, (std::vector<std::string>{"start-up", "60", "calibration 75", "134", "194",
+                                            "calibration 200", "260"}));
+  EXPECT_TRUE(router->tellCaptionChange(ElementId::TitleText)) << "other labels: every change";
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QGlyphRun>
 #include <QImage>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -553,7 +554,8 @@ TEST(QtElements, ATimerSwitchedOnTicksUntilSwitchedOff) {
 TEST(QtElements, ATimerOnFromTheStartTicksAtOnce) {
   const std::vector<TimerSpec> timers{{ElementId::ClockTimer, 1, true},
                                       {ElementId::DragTimer, 1, false}};
-  const FormSpec form{.title = "t", .width = 10, .height = 10, .timers = timers, .labels = {}};
+  const FormSpec form{
+      .title = "t", .width = 10, .height = 10, .timers = timers, .labels = {}, .accessible = {}};
   qt::QtElements elements(form);
   std::vector<ElementId> ticks;
   elements.onTick([&](ElementId timer) { ticks.push_back(timer); });
@@ -576,6 +578,18 @@ public:
   CursorKind cursor(PixelPoint p) const override {
     return p.x < 100 ? CursorKind::Hand : CursorKind::Arrow;
   }
+  bool key(Key key, int shift) override {
+    calls.push_back("key " + std::to_string(int(key)) + " " + std::to_string(shift));
+    return key != Key::Escape;
+  }
+  void keyboardFocus(bool hasFocus) override {
+    calls.push_back(hasFocus ? "focus in" : "focus out");
+  }
+  std::optional<ElementId> focusedElement() const override { return std::nullopt; }
+  void activate(ElementId element) override {
+    calls.push_back("activate " + std::string(roleName(element)));
+  }
+  bool tellCaptionChange(ElementId) override { return true; }
 
   std::vector<std::string> calls;
 
@@ -585,6 +599,51 @@ private:
                     " " + std::to_string(p.x) + "," + std::to_string(p.y));
   }
 };
+
+struct KeyCase {
+  const char* name;
+  int key;
+  Qt::KeyboardModifiers modifiers;
+  bool autoRepeat;
+  std::vector<std::string> calls;
+  bool accepted;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class WidgetKeys : public testing::TestWithParam<KeyCase> {};
+
+// The window's keys reach the core, Tab and Shift+Tab too (no widget takes them to move
+// the focus elsewhere); a held key's repeats and the other keys do not.
+TEST_P(WidgetKeys, ReachTheCore) {
+  const KeyCase& c = GetParam();
+  const qt::Resources resources;
+  qt::QtElements elements(layout::formSpec());
+  qt::FormWidget widget(layout::formSpec(), resources, elements);
+  RecordingEvents events;
+  widget.setEvents(&events);
+  QKeyEvent event(QEvent::KeyPress, c.key, c.modifiers, QString(), c.autoRepeat);
+  event.setAccepted(false);
+  QCoreApplication::sendEvent(&widget, &event);
+  EXPECT_EQ(events.calls, c.calls);
+  EXPECT_EQ(event.isAccepted(), c.accepted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, WidgetKeys,
+    testing::Values(
+        KeyCase{"Tab", Qt::Key_Tab, Qt::NoModifier, false, {"key 0 0"}, true},
+        KeyCase{"ShiftTab", Qt::Key_Backtab, Qt::ShiftModifier, false, {"key 0 1"}, true},
+        KeyCase{"Return", Qt::Key_Return, Qt::NoModifier, false, {"key 1 0"}, true},
+        KeyCase{"KeypadEnter", Qt::Key_Enter, Qt::KeypadModifier, false, {"key 1 0"}, true},
+        KeyCase{"CtrlSpace", Qt::Key_Space, Qt::ControlModifier, false, {"key 2 2"}, true},
+        KeyCase{"HeldSpaceRepeats", Qt::Key_Space, Qt::NoModifier, true, {}, true},
+        // Not used: passed on.
+        KeyCase{"Escape", Qt::Key_Escape, Qt::NoModifier, false, {"key 3 0"}, false},
+        KeyCase{"Letter", Qt::Key_A, Qt::NoModifier, false, {}, false}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 struct MouseCase {
   const char* name;
@@ -755,7 +814,8 @@ TEST(QtMessageBox, OneOkButtonInChineseUnderTheFormsTitle) {
   QTranslator translator;
   ASSERT_TRUE(qt::installQtTranslation(translator));
   const qt::Resources resources;
-  const FormSpec form{.title = "窗口标题", .width = 1, .height = 1, .timers = {}, .labels = {}};
+  const FormSpec form{
+      .title = "窗口标题", .width = 1, .height = 1, .timers = {}, .labels = {}, .accessible = {}};
   const qt::QtMessageBox boxes(form, resources);
 
   const auto box = boxes.build("网络时间获取失败", std::nullopt);

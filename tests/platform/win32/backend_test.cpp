@@ -6,6 +6,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -464,12 +465,24 @@ public:
     lines.push_back("paint " + std::string(captionOf(ElementId::DisplayLine)));
   }
   CursorKind cursor(PixelPoint) const override { return CursorKind::Arrow; }
+  bool key(Key key, int shift) override {
+    lines.push_back("key " + std::to_string(int(key)) + " " + std::to_string(shift));
+    return key != Key::Escape;
+  }
+  // Apart from the rest: the window takes the keyboard whenever it comes to the front.
+  void keyboardFocus(bool hasFocus) override { focus.push_back(hasFocus); }
+  std::optional<ElementId> focusedElement() const override { return std::nullopt; }
+  void activate(ElementId element) override {
+    lines.push_back("activate " + std::string(roleName(element)));
+  }
+  bool tellCaptionChange(ElementId) override { return true; }
 
   bool has(const std::string& line) const {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
   }
 
   mutable std::vector<std::string> lines;
+  std::vector<bool> focus;
   std::function<void()> duringPress;
 
 private:
@@ -485,7 +498,7 @@ protected:
   static constexpr TimerSpec Timers[] = {{ElementId::ClockTimer, 1000, false},
                                          {ElementId::DragTimer, 1, true}};
   static constexpr LabelSpec Labels[] = {{ElementId::DisplayLine, "time"}};
-  const FormSpec m_form{"澜岫时间校对器", 325, 73, Timers, Labels};
+  const FormSpec m_form{"澜岫时间校对器", 325, 73, Timers, Labels, {}};
   Win32Elements m_elements{m_form};
   RecordingEvents m_events;
 };
@@ -576,6 +589,83 @@ TEST_F(FormWindowTest, HandsTheMouseTheTrayAndThePaintToTheEvents) {
       "trayReport 515",    "release 2 3 12,21",
       "trayReport 515",    "paint 北京时间：2026-12-18 09:05:07"};
   EXPECT_EQ(m_events.lines, expected);
+}
+
+// Keys and the keyboard focus go to the core; a held key's repeats do not.
+TEST_F(FormWindowTest, HandsKeysAndTheKeyboardFocusToTheEvents) {
+  FormWindow window(GetModuleHandleW(nullptr), m_form, *m_resources, m_elements);
+  ASSERT_TRUE(window.create().ok());
+  window.setEvents(&m_events);
+  HWND hwnd = window.hwnd();
+  SendMessageW(hwnd, WM_SETFOCUS, 0, 0);
+  const LPARAM once = 1, repeated = 1 | (1L << 30);
+  EXPECT_EQ(SendMessageW(hwnd, WM_KEYDOWN, VK_TAB, once), 0);
+  SendMessageW(hwnd, WM_KEYDOWN, VK_TAB, repeated);
+  SendMessageW(hwnd, WM_KEYDOWN, VK_RETURN, once);
+  SendMessageW(hwnd, WM_KEYDOWN, VK_RETURN, repeated);
+  SendMessageW(hwnd, WM_KEYDOWN, VK_SPACE, once);
+  SendMessageW(hwnd, WM_KEYDOWN, VK_ESCAPE, once);
+  SendMessageW(hwnd, WM_KEYDOWN, 'A', once);
+  SendMessageW(hwnd, WM_KILLFOCUS, 0, 0);
+  const std::vector<std::string> expected = {"key 0 0", "key 1 0", "key 2 0", "key 3 0"};
+  EXPECT_EQ(m_events.lines, expected);
+  EXPECT_EQ(m_events.focus, (std::vector<bool>{true, false}));
+}
+
+// A screen reader in the same process gets the window's IAccessible: the form's
+// elements by number, the default action run after the call has returned, and
+// after the window has gone an answer that it is disconnected.
+TEST_F(FormWindowTest, AnswersScreenReadersWithTheFormsElements) {
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+  const FormSpec& form = layout::formSpec();
+  Win32Elements elements{form};
+  auto window =
+      std::make_unique<FormWindow>(GetModuleHandleW(nullptr), form, *m_resources, elements);
+  ASSERT_TRUE(window->create().ok());
+  window->setEvents(&m_events);
+  ASSERT_TRUE(elements.setCaption(ElementId::DisplayLine, "北京时间：2026-12-18 09:05:07").ok());
+  IAccessible* accessible = nullptr;
+  ASSERT_EQ(AccessibleObjectFromWindow(window->hwnd(), static_cast<DWORD>(OBJID_CLIENT),
+                                       IID_IAccessible, reinterpret_cast<void**>(&accessible)),
+            S_OK);
+  ASSERT_NE(accessible, nullptr);
+  auto child = [](LONG id) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_I4;
+    v.lVal = id;
+    return v;
+  };
+  auto name = [&](LONG id) {
+    BSTR text = nullptr;
+    if (FAILED(accessible->get_accName(child(id), &text)))
+      return std::wstring(L"<failed>");
+    std::wstring result(text, SysStringLen(text));
+    SysFreeString(text);
+    return result;
+  };
+  LONG count = 0;
+  ASSERT_EQ(accessible->get_accChildCount(&count), S_OK);
+  EXPECT_EQ(count, 5);
+  EXPECT_EQ(name(CHILDID_SELF), L"澜岫时间校对器");
+  EXPECT_EQ(name(1), L"北京时间：2026-12-18 09:05:07") << "read when asked";
+  ASSERT_TRUE(elements.setCaption(ElementId::DisplayLine, "北京时间：2026-12-18 09:05:08").ok());
+  EXPECT_EQ(name(1), L"北京时间：2026-12-18 09:05:08");
+  EXPECT_EQ(name(2), L"校对时间");
+  EXPECT_EQ(name(6), L"<failed>");
+  EXPECT_EQ(accessible->accDoDefaultAction(child(1)), DISP_E_MEMBERNOTFOUND) << "a label";
+  EXPECT_EQ(accessible->accDoDefaultAction(child(2)), S_OK);
+  EXPECT_FALSE(m_events.has("activate CalibrateButton")) << "not inside the caller's call";
+  MSG message;
+  while (PeekMessageW(&message, window->hwnd(), 0, 0, PM_REMOVE))
+    DispatchMessageW(&message);
+  EXPECT_TRUE(m_events.has("activate CalibrateButton"));
+  window.reset();
+  EXPECT_EQ(name(2), L"<failed>") << "the window is gone";
+  LONG left = 0, top = 0, width = 0, height = 0;
+  EXPECT_EQ(accessible->accLocation(&left, &top, &width, &height, child(2)), CO_E_OBJNOTCONNECTED);
+  accessible->Release();
+  CoUninitialize();
 }
 
 } // namespace

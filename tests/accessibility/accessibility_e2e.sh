@@ -1,0 +1,154 @@
+#!/usr/bin/env bash
+# End to end: the window read and worked through AT-SPI, as a screen reader does, and from the
+# keyboard alone. Either way the calibrate button asks the mock clock service to set the time.
+# The mark mode takes screenshots of the focus mark on each of the four stops, and of the window
+# without the keyboard, which must be the window's own pixels.
+#
+#   XIAOSHI_ACCESS_MODE=tree|keys|mark accessibility_e2e.sh PROGRAM TIME_SERVICE_BASE TIME_SERVICE_TOOL
+#
+# The system bus is a dbus-daemon of the test's own with a mock timedated: the machine's clock
+# is never reached. The session bus and the accessibility bus are the test's own too.
+set -euo pipefail
+
+mode=${XIAOSHI_ACCESS_MODE:?tree or keys}
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../lib/e2e_session.sh
+source "$here/../lib/e2e_session.sh"
+enter_service_test "$@"
+
+# shellcheck source=../handling/e2e_lib.sh
+source "$here/../handling/e2e_lib.sh"
+# The mock clock first: the clock steps below name its bus by its place among the helpers.
+start_mock_clock
+# shellcheck source=../clock/clock_service_lib.sh
+source "$here/../clock/clock_service_lib.sh"
+trap 'resume_bus; "$service" stop --dir "$work/service" >/dev/null 2>&1 || true; cleanup' EXIT
+
+client() { /usr/bin/python3 "$here/atspi_client.py" "$@"; }
+set_time_count() { set_time_calls | grep -c . || true; }
+one_set_time() { (($(set_time_count) == 1)); }
+
+# A session bus of the test's own, and the accessibility bus launched on it.
+session_bus() {
+  dbus-daemon --session --nofork --print-address=1 >"$work/session.address" \
+    2>"$work/session.log" &
+  started+=($!)
+  wait_for 20 test -s "$work/session.address" || fail "the session bus did not start"
+  DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/session.address")
+  export DBUS_SESSION_BUS_ADDRESS
+  /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/atspi.log" 2>&1 &
+  started+=($!)
+  wait_for 20 a11y_bus_up || fail "the accessibility bus did not start"
+}
+# Asked without starting it: the bus would launch one of its own for a call to the name.
+a11y_bus_up() {
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q 'boolean true'
+}
+
+"$service" start --port "$port" --dir "$work/service" >/dev/null ||
+  fail "the time service did not start"
+start_xvfb
+setup_session
+session_bus
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+start_openbox
+start_program
+find_window
+wait_for_startup_requests "$work/service/access.log"
+
+case $mode in
+tree)
+  line=$(client tree "$program_pid" "${XIAOSHI_HOME_PAGE:?the home page is not known}") ||
+    fail "the accessible tree is not the window's"
+  # The clock counts each second; a screen reader watching the line is not told each time.
+  told=$(client watch "$program_pid" 3.5) || fail "the display line could not be watched"
+  ((told == 0)) || fail "the display line's count was told $told times in 3.5 s"
+  client press "$program_pid" '校对时间' || fail "the calibrate button could not be pressed"
+  wait_for 20 find_box_once "$Confirmation" || fail "no confirmation box after the press action"
+  close_box
+  wait_for 10 one_set_time || fail "the press action set the time $(set_time_count) times"
+  check_true_call "$(set_time_calls)"
+  echo "PASS: the tree reads \"$line\" and four buttons; the press action set the time"
+  ;;
+keys)
+  # The window takes the keyboard when it is shown.
+  focused() { [[ $(xdotool getwindowfocus 2>/dev/null) == "$window" ]]; }
+  wait_for 10 focused || fail "the window did not take the keyboard: $(xdotool getwindowfocus)"
+  # Escape and a Return with nothing focused do nothing.
+  xdotool key --clearmodifiers Escape Return
+  sleep 1
+  ! find_box_once "$Confirmation" || fail "a box came up without a focused button"
+  (($(set_time_count) == 0)) || fail "the time was set without a focused button"
+  # The first Tab is the calibrate button, and a screen reader hears it has the focus.
+  [[ -z $(client focused "$program_pid") ]] || fail "an element had the focus before Tab"
+  xdotool key --clearmodifiers Tab
+  on_calibrate() { [[ $(client focused "$program_pid") == 校对时间 ]]; }
+  wait_for 10 on_calibrate || fail "after Tab the focus is on \"$(client focused "$program_pid")\""
+  xdotool key --clearmodifiers Return
+  wait_for 20 find_box_once "$Confirmation" || fail "no confirmation box after Tab and Return"
+  close_box
+  wait_for 10 one_set_time || fail "Tab and Return set the time $(set_time_count) times"
+  check_true_call "$(set_time_calls)"
+  # Four Tabs come round to it again, and Space presses it too.
+  wait_for 10 focused || fail "the window did not get the keyboard back from the box"
+  xdotool key --clearmodifiers Tab Tab Tab Tab space
+  wait_for 20 find_box_once "$Confirmation" || fail "no confirmation box after four Tabs and Space"
+  close_box
+  two() { (($(set_time_count) == 2)); }
+  wait_for 10 two || fail "four Tabs and Space set the time $(set_time_count) times in all"
+  kill -0 "$program_pid" 2>/dev/null || fail "the program ended"
+  echo "PASS: Tab and Return, then four Tabs and Space, each set the time once"
+  ;;
+mark)
+  # XIAOSHI_SHOT_DIR, when set, keeps the screenshots as PNG.
+  keep=${XIAOSHI_SHOT_DIR:-}
+  focused() { [[ $(xdotool getwindowfocus 2>/dev/null) == "$window" ]]; }
+  wait_for 10 focused || fail "the window did not take the keyboard"
+  # Let the first paint land before the first picture is taken.
+  sleep 1
+  read -r x y <<<"$(window_position)"
+  shot() {
+    sleep 0.5
+    import -window root -crop "325x73+$x+$y" +repage -depth 8 "ppm:$work/$1.ppm" ||
+      fail "no screenshot $1"
+    [[ -z $keep ]] || import -window root -crop "325x73+$x+$y" +repage "png:$keep/$1.png"
+  }
+  compare() { "$here/focus_mark.py" "$@" || fail "the screenshot $3 is not as it should be"; }
+  shot plain
+  # Black outside white, inside each picture's frame; white on the link's box.
+  xdotool key --clearmodifiers Tab
+  shot calibrate
+  compare mark "$work/plain.ppm" "$work/calibrate.ppm" 273 29 38 38 000000 274 30 36 36 ffffff
+  xdotool key --clearmodifiers Tab
+  shot link
+  compare mark "$work/plain.ppm" "$work/link.ppm" 241 5 25 17 ffffff
+  xdotool key --clearmodifiers Tab
+  shot minimise
+  compare mark "$work/plain.ppm" "$work/minimise.ppm" 274 2 15 15 000000 275 3 13 13 ffffff
+  xdotool key --clearmodifiers Tab
+  shot close
+  compare mark "$work/plain.ppm" "$work/close.ppm" 298 2 15 15 000000 299 3 13 13 ffffff
+  # Without the keyboard the window is its own again; it keeps its place for when it returns.
+  # Another program's window takes it: x11-utils' xmessage, away from ours.
+  xmessage -geometry +600+600 -name other 'another window' &
+  started+=($!)
+  other_shown() { other=$(xdotool search --onlyvisible --classname '^other$' | head -n1) && [[ -n $other ]]; }
+  wait_for 10 other_shown || fail "the other window did not show"
+  xdotool windowactivate --sync "$other" 2>/dev/null || xdotool windowfocus --sync "$other"
+  unfocused() { ! focused; }
+  wait_for 10 unfocused || fail "the window kept the keyboard"
+  shot away
+  compare same "$work/plain.ppm" "$work/away.ppm"
+  xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+  wait_for 10 focused || fail "the window did not get the keyboard back"
+  # Shift+Tab goes back from the close button it kept.
+  xdotool key --clearmodifiers shift+Tab
+  shot back
+  compare mark "$work/plain.ppm" "$work/back.ppm" 274 2 15 15 000000 275 3 13 13 ffffff
+  echo "PASS: the mark on each stop, none without the keyboard, Shift+Tab back to minimise"
+  ;;
+*)
+  fail "unknown mode $mode"
+  ;;
+esac
