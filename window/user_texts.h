@@ -30,6 +30,10 @@ inline constexpr std::string_view TrayMenuQuit = "退出";
 // A second start found the first, which did not answer its request to show its window.
 inline constexpr std::string_view FirstInstanceSilent =
     "澜岫时间校对器已在运行，但没有应答显示窗口的请求。";
+// The runtime directory takes neither the lock nor the socket that keep the program to one
+// window: this start runs without knowing whether another does.
+inline constexpr std::string_view SingleInstanceOff =
+    "无法在运行时目录中建立单实例检查，本次启动不检查程序是否已在运行。";
 
 // The answers to --version and --help: the program's name and version and its two
 // built-in settings.

@@ -25,6 +25,8 @@ void QtProcess::endProcess() {
   // At once: no handler runs afterwards and nothing is flushed. The icon goes
   // first so no dead icon stays in the tray.
   m_tray.hideIcon();
+  if (m_onEnd)
+    m_onEnd();
   std::_Exit(0);
 }
 

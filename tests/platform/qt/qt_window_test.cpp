@@ -911,6 +911,30 @@ TEST(TrayHostWatch, AnIconTakenDownIsNoLongerWatched) {
   EXPECT_EQ(reports, 0);
 }
 
+// Through a StatusNotifier watcher, the watch waits to be told the watcher's name went,
+// and the XEmbed check on the clock's tick asks nothing (offscreen has no tray at all).
+TEST(TrayHostWatch, AStatusNotifierHostIsGoneOnlyWhenItsNameGoesWhileTheIconIsUp) {
+  fake::CallLog log;
+  fake::FakeTray inner(log);
+  qt::TrayHostWatch tray(inner);
+  tray.watchStatusNotifier(true);
+  int reports = 0;
+  tray.onHostGone([&] { ++reports; });
+  TrayRecordBytes record{};
+  tray.statusNotifierGone();
+  EXPECT_EQ(reports, 0) << "no icon up, nothing lost";
+  ASSERT_TRUE(tray.notify(TrayMessage::Add, record));
+  tray.check();
+  EXPECT_EQ(reports, 0) << "the tick does not ask a StatusNotifier tray";
+  tray.statusNotifierGone();
+  tray.statusNotifierGone();
+  EXPECT_EQ(reports, 1) << "one report for one loss";
+  ASSERT_TRUE(tray.notify(TrayMessage::Add, record));
+  ASSERT_TRUE(tray.notify(TrayMessage::Delete, record));
+  tray.statusNotifierGone();
+  EXPECT_EQ(reports, 1) << "an icon taken down is no longer watched";
+}
+
 // The tray's activations as the mouse messages the restore handler reads.
 struct ActivationCase {
   const char* name;
