@@ -10,11 +10,13 @@ namespace xiaoshi::texts {
 
 // The display line: this prefix, then the time, or one of the notes.
 inline constexpr std::string_view LinePrefix = "北京时间：";
+// A note begins a line of its own under the prefix, as the time does under the date: run on,
+// the 201-pixel line would break it between two of its characters.
 // Shown instead of a time when the clock has nothing to count from.
-inline constexpr std::string_view NoTimeNote = "网络时间获取失败";
-inline constexpr std::string_view BadTimeNote = "时间数据无效";
+inline constexpr std::string_view NoTimeNote = "\n网络时间获取失败";
+inline constexpr std::string_view BadTimeNote = "\n时间数据无效";
 // While the requests for the time are out.
-inline constexpr std::string_view FetchingNote = "正在获取网络时间…";
+inline constexpr std::string_view FetchingNote = "\n正在获取网络时间…";
 
 inline constexpr std::string_view CalibrationFailed = "网络校时失败，请稍后再尝试！";
 inline constexpr std::string_view ConfirmationTitle = "澜岫提示";
