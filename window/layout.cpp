@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <utility>
+
+#include "window/user_texts.h"
 
 namespace xiaoshi::layout {
 
@@ -175,6 +178,7 @@ static_assert(inIdOrder(), "the table lists the elements in the order of Element
 struct HostTables {
   std::vector<TimerSpec> timers;
   std::vector<LabelSpec> labels;
+  std::vector<ToolTipSpec> toolTips;
   FormSpec form;
 };
 
@@ -186,6 +190,12 @@ HostTables makeHostTables() {
     else if (element.kind == Kind::Label)
       tables.labels.push_back({element.id, element.caption, boxInWindow(element)});
   }
+  // The buttons and the link say what a click does.
+  for (const auto& [id, text] : {std::pair{ElementId::CalibrateButton, texts::CalibrateTip},
+                                 std::pair{ElementId::MinimiseButton, texts::MinimiseTip},
+                                 std::pair{ElementId::CloseButton, texts::CloseTip},
+                                 std::pair{ElementId::HomePageLink, texts::HomePageTip}})
+    tables.toolTips.push_back({id, text, boxInWindow(get(id))});
   const PixelRect client = innerArea(Table.front());
   tables.form = {Table.front().caption, client.width, client.height, tables.timers, tables.labels};
   return tables;
@@ -205,9 +215,17 @@ const Element& get(ElementId id) {
   return Table[static_cast<std::size_t>(id)];
 }
 
-const FormSpec& formSpec() {
+const HostTables& hostTables() {
   static const HostTables tables = makeHostTables();
-  return tables.form;
+  return tables;
+}
+
+const FormSpec& formSpec() {
+  return hostTables().form;
+}
+
+std::span<const ToolTipSpec> toolTips() {
+  return hostTables().toolTips;
 }
 
 std::vector<const Element*> children(ElementId container) {

@@ -25,6 +25,12 @@ inline constexpr std::string_view ConfirmationTitle = "澜岫提示";
 inline constexpr std::string_view GenericFailure = "操作失败";
 inline constexpr std::string_view OverflowFailure = "溢出";
 
+// The tips of the window's buttons and link.
+inline constexpr std::string_view CalibrateTip = "校对时间";
+inline constexpr std::string_view MinimiseTip = "最小化到通知区域";
+inline constexpr std::string_view CloseTip = "关闭";
+inline constexpr std::string_view HomePageTip = "访问主页";
+
 // The tray icon's menu.
 inline constexpr std::string_view TrayMenuShow = "显示窗口";
 inline constexpr std::string_view TrayMenuQuit = "退出";

@@ -25,12 +25,14 @@
 #include "platform/qt/process.h"
 #include "platform/qt/resources.h"
 #include "platform/qt/startup_settings.h"
+#include "platform/qt/tool_tips.h"
 #include "platform/qt/tray.h"
 #include "platform/qt/tray_host_watch.h"
 #include "platform/qt/window.h"
 #include "platform/qt_network/qt_http.h"
 #include "platform/services.h"
 #include "window/layout.h"
+#include "window/user_texts.h"
 
 namespace {
 
@@ -110,6 +112,7 @@ int main(int argc, char** argv) {
   qt::FormWidget widget(form, resources, elements);
   elements.onCaptionChanged([&widget](ElementId label) { widget.repaintLabel(label); });
   qt::QtWindow window(widget, resources);
+  qt::ToolTips toolTips(widget, layout::toolTips());
   qt::QtMessageBox messageBox(form, resources, &widget);
   qt::QtTray tray(codec, resources);
   qt::TrayHostWatch watchedTray(tray);
@@ -117,6 +120,11 @@ int main(int argc, char** argv) {
   qt::QtProcess process(tray);
   // The socket goes first on every way out: the close button, the menu's quit.
   process.onEnd([&instance] { instance.release(); });
+  // No browser opened after all: the user is told, with the address to copy, as when the
+  // opener cannot be started at once.
+  process.onOpenFailed([&messageBox](std::string_view address) {
+    (void)messageBox.show(texts::noBrowser(address), std::nullopt);
+  });
 
   Services services{elements, window,  messageBox,  systemClock, http,
                     codec,    elapsed, watchedTray, pointer,     process};

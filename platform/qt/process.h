@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <string_view>
 
 #include "platform/process.h"
 
@@ -17,10 +18,17 @@ public:
   void endProcess() override;
   // Runs just before the process ends, after the icon is taken down.
   void onEnd(std::function<void()> last) { m_onEnd = std::move(last); }
+  // The desktop's opener started but then failed (no browser, none it could start): called
+  // on the user-interface thread with the address it was given, since the click that
+  // started it has long been answered.
+  void onOpenFailed(std::function<void(std::string_view address)> handler) {
+    m_onOpenFailed = std::move(handler);
+  }
 
 private:
   QtTray& m_tray;
   std::function<void()> m_onEnd;
+  std::function<void(std::string_view)> m_onOpenFailed;
 };
 
 } // namespace xiaoshi::qt
