@@ -38,7 +38,7 @@ namespace {
 
 // How long the window waits, before it is first shown, for the session bus's hello: a bus
 // that answers does in a few milliseconds.
-constexpr int BusHelloMs = 300;
+constexpr int BusHelloMs = 200;
 // How long hiding into a StatusNotifier tray waits to learn that the bus still answers.
 constexpr int BusQuestionMs = 150;
 
