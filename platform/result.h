@@ -16,6 +16,7 @@ enum class ErrorKind {
   Busy,         // the system refused: something else owns it (automatic time sync)
   Unavailable,  // the service or device is not there
   NoAnswer,     // the request went out and no answer came: whether it acted is unknown
+  StillWaiting, // an earlier request still waits on the service: this one was not made
 };
 
 struct Error {

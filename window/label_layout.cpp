@@ -130,8 +130,11 @@ std::vector<LabelLine> layoutLabel(std::string_view caption, int boxWidth, int b
   std::size_t start = 0; // byte where the next line begins
   int y = 0;
   bool first = true;
-  // Lines below the box's bottom edge are never seen, so they are not laid out.
-  while (y < boxHeight && (start < caption.size() || first)) {
+  const int step = lineHeight > 0 ? lineHeight : 1;
+  // A line the box's bottom edge would cut is not drawn (its top pixels would be stray marks
+  // under the line above), nor any below it, so they are not laid out. The first line is
+  // drawn in any box with a height, cut by one shorter than it.
+  while ((first ? boxHeight > 0 : y + step <= boxHeight) && (start < caption.size() || first)) {
     first = false;
     Line line(caption, start);
     std::size_t end = 0;  // the line's text ends before this character
@@ -157,7 +160,7 @@ std::vector<LabelLine> layoutLabel(std::string_view caption, int boxWidth, int b
     while (end > 0 && isBlank(line[end - 1]))
       --end;
     lines.push_back({std::string(line.slice(0, end)), y});
-    y += lineHeight > 0 ? lineHeight : 1;
+    y += step;
     start = line.nextLine(next);
   }
   return lines;

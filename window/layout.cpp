@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <utility>
 
 #include "window/user_texts.h"
 #include "xiaoshi/settings.h"
@@ -193,6 +194,7 @@ struct HostTables {
   std::vector<TimerSpec> timers;
   std::vector<LabelSpec> labels;
   std::vector<AccessibleSpec> accessible;
+  std::vector<ToolTipSpec> toolTips;
   FormSpec form;
 };
 
@@ -246,6 +248,12 @@ HostTables makeHostTables() {
       tables.labels.push_back({element.id, element.caption, boxInWindow(element)});
   }
   tables.accessible = accessibleTable();
+  // The buttons and the link say what a click does.
+  for (const auto& [id, text] : {std::pair{ElementId::CalibrateButton, texts::CalibrateTip},
+                                 std::pair{ElementId::MinimiseButton, texts::MinimiseTip},
+                                 std::pair{ElementId::CloseButton, texts::CloseTip},
+                                 std::pair{ElementId::HomePageLink, texts::HomePageTip}})
+    tables.toolTips.push_back({id, text, boxInWindow(get(id))});
   const PixelRect client = innerArea(Table.front());
   tables.form = {Table.front().caption, client.width,  client.height,
                  tables.timers,         tables.labels, tables.accessible};
@@ -266,9 +274,17 @@ const Element& get(ElementId id) {
   return Table[static_cast<std::size_t>(id)];
 }
 
-const FormSpec& formSpec() {
+const HostTables& hostTables() {
   static const HostTables tables = makeHostTables();
-  return tables.form;
+  return tables;
+}
+
+const FormSpec& formSpec() {
+  return hostTables().form;
+}
+
+std::span<const ToolTipSpec> toolTips() {
+  return hostTables().toolTips;
 }
 
 std::span<const Element* const> focusOrder() {

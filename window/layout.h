@@ -8,6 +8,7 @@
 
 #include "platform/canvas.h"
 #include "platform/element_id.h"
+#include "platform/tool_tip.h"
 #include "platform/window.h"
 #include "platform/window_events.h"
 
@@ -85,6 +86,8 @@ const Element& form();
 const Element& get(ElementId id);
 // The window as a host creates it.
 const FormSpec& formSpec();
+// The tips of the buttons and the link, over their boxes in the window.
+std::span<const ToolTipSpec> toolTips();
 
 // The elements Tab moves through, by tab index.
 std::span<const Element* const> focusOrder();

@@ -67,6 +67,8 @@ std::string_view clockRefusal(ErrorKind kind) {
   case ErrorKind::NoAnswer:
     // The call reached the service, which may still act on it.
     return "系统时间服务未应答，无法确认系统时间是否已更改。";
+  case ErrorKind::StillWaiting:
+    return "系统时间服务正忙于上一次请求，系统时间未更改。请稍后再试。";
   default:
     return "设置系统时间失败，系统时间未更改。";
   }

@@ -10,11 +10,13 @@ namespace xiaoshi::texts {
 
 // The display line: this prefix, then the time, or one of the notes.
 inline constexpr std::string_view LinePrefix = "北京时间：";
+// A note begins a line of its own under the prefix, as the time does under the date: run on,
+// the 201-pixel line would break it between two of its characters.
 // Shown instead of a time when the clock has nothing to count from.
-inline constexpr std::string_view NoTimeNote = "网络时间获取失败";
-inline constexpr std::string_view BadTimeNote = "时间数据无效";
+inline constexpr std::string_view NoTimeNote = "\n网络时间获取失败";
+inline constexpr std::string_view BadTimeNote = "\n时间数据无效";
 // While the requests for the time are out.
-inline constexpr std::string_view FetchingNote = "正在获取网络时间…";
+inline constexpr std::string_view FetchingNote = "\n正在获取网络时间…";
 
 inline constexpr std::string_view CalibrationFailed = "网络校时失败，请稍后再尝试！";
 inline constexpr std::string_view ConfirmationTitle = "澜岫提示";
@@ -30,6 +32,11 @@ inline constexpr std::string_view CloseButtonName = "关闭";
 // What their default actions are called: a button is pressed, a link jumps.
 inline constexpr std::string_view PressAction = "按下";
 inline constexpr std::string_view JumpAction = "跳转";
+// The tips of the window's buttons and link: the buttons' names, and where the link goes.
+inline constexpr std::string_view CalibrateTip = CalibrateButtonName;
+inline constexpr std::string_view MinimiseTip = MinimiseButtonName;
+inline constexpr std::string_view CloseTip = CloseButtonName;
+inline constexpr std::string_view HomePageTip = "访问主页";
 
 // The tray icon's menu.
 inline constexpr std::string_view TrayMenuShow = "显示窗口";
@@ -38,6 +45,10 @@ inline constexpr std::string_view TrayMenuQuit = "退出";
 // A second start found the first, which did not answer its request to show its window.
 inline constexpr std::string_view FirstInstanceSilent =
     "澜岫时间校对器已在运行，但没有应答显示窗口的请求。";
+// The runtime directory takes neither the lock nor the socket that keep the program to one
+// window: this start runs without knowing whether another does.
+inline constexpr std::string_view SingleInstanceOff =
+    "无法在运行时目录中建立单实例检查，本次启动不检查程序是否已在运行。";
 
 // The answers to --version and --help: the program's name and version and its two
 // built-in settings.

@@ -1,7 +1,11 @@
 // The Linux program: builds the window from its layout on Qt 6, shows it, runs Form_Load.
 #include <QApplication>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QTranslator>
+
+#include <chrono>
+#include <functional>
 
 #include "app/linux/command_line.h"
 #include "app/linux/desktop.h"
@@ -21,12 +25,24 @@
 #include "platform/qt/process.h"
 #include "platform/qt/resources.h"
 #include "platform/qt/startup_settings.h"
+#include "platform/qt/tool_tips.h"
 #include "platform/qt/tray.h"
 #include "platform/qt/tray_host_watch.h"
 #include "platform/qt/window.h"
 #include "platform/qt_network/qt_http.h"
 #include "platform/services.h"
 #include "window/layout.h"
+#include "window/user_texts.h"
+
+namespace {
+
+// How long the window waits, before it is first shown, for the session bus's hello: a bus
+// that answers does in a few milliseconds.
+constexpr int BusHelloMs = 200;
+// How long hiding into a StatusNotifier tray waits to learn that the bus still answers.
+constexpr int BusQuestionMs = 150;
+
+} // namespace
 
 int main(int argc, char** argv) {
   using namespace xiaoshi;
@@ -44,19 +60,35 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "xcb");
   qt::preferPlainImages();
 
+  // One program per session: a second start shows the first one's window and ends. The
+  // lock and the socket decide it before the display is opened, and no bus has a say.
+  const QString desktopId = QStringLiteral("cn.example.lanxiu.xiaoshi");
   linux_app::SessionBusGuard sessionBus;
+  linux_app::SingleInstance instance(desktopId);
+  if (!instance.claim())
+    return instance.askFirstToShow();
+  // The session bus is spoken to on a thread of its own from now on; its hello goes out
+  // while the display opens. What it hands the window's thread runs on the event loop.
+  linux_app::SessionBusPresence presence(desktopId);
+  std::function<void()> showFromBus;
+  std::function<void()> trayHostGone;
+  presence.onActivate([&showFromBus] {
+    if (showFromBus)
+      showFromBus();
+  });
+  presence.onStatusNotifierGone([&trayHostGone] {
+    if (trayHostGone)
+      trayHostGone();
+  });
+  presence.start();
+
   linux_app::OpeningDisplay openingDisplay;
   QApplication app(argc, argv);
   openingDisplay.done();
   QApplication::setApplicationName(QStringLiteral("xiaoshi"));
   QApplication::setApplicationVersion(QStringLiteral(XIAOSHI_VERSION));
-  QApplication::setDesktopFileName(QStringLiteral("cn.example.lanxiu.xiaoshi"));
-
-  // One program per session: a second start shows the first one's window and ends.
-  linux_app::SingleInstance instance(QApplication::desktopFileName());
-  if (!instance.claim())
-    return instance.askFirstToShow();
-  sessionBus.release();
+  QApplication::setDesktopFileName(desktopId);
+  instance.listen();
   // The window ends the program itself; a closed message box must not.
   QApplication::setQuitOnLastWindowClosed(false);
 
@@ -80,11 +112,19 @@ int main(int argc, char** argv) {
   qt::FormWidget widget(form, resources, elements);
   elements.onCaptionChanged([&widget](ElementId label) { widget.repaintLabel(label); });
   qt::QtWindow window(widget, resources);
+  qt::ToolTips toolTips(widget, layout::toolTips());
   qt::QtMessageBox messageBox(form, resources, &widget);
   qt::QtTray tray(codec, resources);
   qt::TrayHostWatch watchedTray(tray);
   qt::QtPointer pointer;
   qt::QtProcess process(tray);
+  // The socket goes first on every way out: the close button, the menu's quit.
+  process.onEnd([&instance] { instance.release(); });
+  // No browser opened after all: the user is told, with the address to copy, as when the
+  // opener cannot be started at once.
+  process.onOpenFailed([&messageBox](std::string_view address) {
+    (void)messageBox.show(texts::noBrowser(address), std::nullopt);
+  });
 
   Services services{elements, window,  messageBox,  systemClock, http,
                     codec,    elapsed, watchedTray, pointer,     process};
@@ -100,10 +140,32 @@ int main(int argc, char** argv) {
   // A second start, the tray's menu and a tray that goes away bring the window back.
   linux_app::DesktopWays desktopWays(router, widget, tray, watchedTray, process, instance);
 
+  showFromBus = [&router, &widget] { linux_app::bringToFront(router, widget); };
+  trayHostGone = [&watchedTray] { watchedTray.statusNotifierGone(); };
+
+  // Qt's own session connection (its tray, accessibility) waits without a bound on a bus
+  // that does not answer, so Qt gets one only where the bus said hello in time.
+  if (!presence.answeredWithin(std::chrono::milliseconds(BusHelloMs)))
+    linux_app::SessionBusPresence::keepQtOffTheBus();
+  else if (presence.statusNotifierWatcher()) {
+    tray.useStatusNotifier([&presence] {
+      return presence.statusNotifierWatcher() &&
+             presence.answersWithin(std::chrono::milliseconds(BusQuestionMs));
+    });
+    watchedTray.watchStatusNotifier(true);
+  }
+  sessionBus.release();
+  // Qt chooses its tray's kind once, at the first question: here, while the bus is known
+  // to answer (or Qt has none), and not later on the window's thread.
+  (void)QSystemTrayIcon::isSystemTrayAvailable();
+
   // At the window system's default place: the window is not moved before this.
   widget.show();
   // Form_Load runs on the event loop, so the window is painted and answers while
-  // the start-up requests are out.
-  QTimer::singleShot(0, &widget, [&router] { router.load(); });
+  // the start-up requests are out. The bus name follows the shown window.
+  QTimer::singleShot(0, &widget, [&router, &presence] {
+    presence.claimName();
+    router.load();
+  });
   return QApplication::exec();
 }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/linux/single_instance.h"
 #include "window/user_texts.h"
 
 namespace xiaoshi::linux_app {
@@ -47,6 +48,7 @@ void handle(QtMsgType type, const QMessageLogContext& context, const QString& me
     if (!connectionRefused)
       writeLine(qFormatLogMessage(type, context, message).toLocal8Bit());
     writeLine(QByteArray::fromStdString(displayLine()));
+    removeInstanceSocket();
     std::_Exit(1);
   }
   writeLine(qFormatLogMessage(type, context, message).toLocal8Bit());

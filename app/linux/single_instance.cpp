@@ -1,24 +1,27 @@
-// The well-known bus name and the local socket that keep the program to one window.
+// The lock file and the local socket that keep the program to one window.
 #include "app/linux/single_instance.h"
 
-#include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVirtualObject>
 #include <QDir>
 #include <QFile>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QStandardPaths>
-#include <QThread>
 #include <QTimer>
-#include <QVariantMap>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <thread>
 #include <utility>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "window/user_texts.h"
@@ -27,187 +30,317 @@ namespace xiaoshi::linux_app {
 
 namespace {
 
-constexpr char ApplicationInterface[] = "org.freedesktop.Application";
 // How long a later start waits for the first: to answer, or to come up.
 constexpr int AnswerMs = 5000;
 // The request on the socket, and the answer; a peer that sends more is cut off.
-constexpr char ShowRequest[] = "show\n";
-constexpr char ShowAnswer[] = "ok\n";
-constexpr qint64 LongestRequest = 16;
+constexpr std::string_view ShowRequest = "show\n";
+constexpr std::string_view ShowAnswer = "ok\n";
+constexpr std::size_t LongestRequest = 16;
 
-// org.freedesktop.DBus.RequestName: the flag and the answer that mean "ours alone".
-constexpr unsigned DoNotQueue = 4;
-constexpr unsigned PrimaryOwner = 1;
-
-// Answers Activate at the id's path. Qt hands it messages on its bus thread, so the
-// request itself goes to the user-interface thread.
-class ActivationObject final : public QDBusVirtualObject {
-public:
-  explicit ActivationObject(std::function<void()> requested) : m_requested(std::move(requested)) {}
-
-  QString introspect(const QString&) const override {
-    return QStringLiteral("<interface name=\"org.freedesktop.Application\">"
-                          "<method name=\"Activate\">"
-                          "<arg type=\"a{sv}\" name=\"platform_data\" direction=\"in\"/>"
-                          "</method></interface>");
-  }
-
-  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
-    if (message.interface() != QLatin1String(ApplicationInterface) ||
-        message.member() != QLatin1String("Activate"))
-      return false;
-    // What the caller passes along is not read.
-    connection.send(message.createReply());
-    QMetaObject::invokeMethod(QCoreApplication::instance(), m_requested, Qt::QueuedConnection);
-    return true;
-  }
-
-private:
-  std::function<void()> m_requested;
-};
+// The socket this program listens on, for the ways out that run no destructor: a
+// signal handler may read it, so it is a plain array written before any handler is set.
+char listenedPath[sizeof(sockaddr_un::sun_path)] = {};
 
 void say(std::string_view line) {
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
+int millisecondsLeft(std::chrono::steady_clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+// Waits until FD is ready for EVENTS or the deadline passes.
+bool waitFor(int fd, short events, std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    pollfd one{fd, events, 0};
+    const int ready = ::poll(&one, 1, millisecondsLeft(deadline));
+    if (ready > 0)
+      return true;
+    if (ready == 0 || errno != EINTR)
+      return false;
+  }
+}
+
+bool addressOf(const std::string& path, sockaddr_un& address) {
+  if (!fitsSocketAddress(path))
+    return false;
+  address = {};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.data(), path.size());
+  return true;
+}
+
+// A stream socket connected to PATH, or -1 with errno saying why.
+int connectTo(const std::string& path) {
+  sockaddr_un address{};
+  if (!addressOf(path, address)) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0)
+    return -1;
+  // A local connect is answered at once or refused; it never waits on the listener.
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    const int why = errno;
+    ::close(fd);
+    errno = why;
+    return -1;
+  }
+  return fd;
+}
+
+// The socket goes with the program, however the program ends on a signal it can catch.
+void endOnSignal(int signal) {
+  removeInstanceSocket();
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+void removeOnSignals() {
+  struct sigaction action {};
+  action.sa_handler = &endOnSignal;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+    struct sigaction before {};
+    // A signal the caller ignores (nohup) stays ignored.
+    if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
+      continue;
+    ::sigaction(signal, &action, nullptr);
+  }
 }
 
 } // namespace
 
-SingleInstance::SingleInstance(QString id)
-    : m_id(std::move(id)), m_objectPath(QLatin1Char('/') + QString(m_id).replace('.', '/')) {
+bool fitsSocketAddress(const std::string& path) {
+  return !path.empty() && path.size() < sizeof(sockaddr_un::sun_path) &&
+         path.find('\0') == std::string::npos;
+}
+
+void removeInstanceSocket() noexcept {
+  if (listenedPath[0] != '\0')
+    ::unlink(listenedPath);
+  listenedPath[0] = '\0';
+}
+
+struct SingleInstance::Peer {
+  int fd = -1;
+  std::unique_ptr<QSocketNotifier> notifier;
+  std::unique_ptr<QTimer> patience;
+  std::string said;
+};
+
+SingleInstance::SingleInstance(QString id) : m_id(std::move(id)) {
   // Qt's runtime location is the user's own (XDG_RUNTIME_DIR, or a 0700 folder it makes).
   const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
   if (!runtime.isEmpty())
-    m_socketPath = QDir(runtime).filePath(m_id);
+    m_socketPath = QFile::encodeName(QDir(runtime).filePath(m_id)).toStdString();
 }
 
 SingleInstance::~SingleInstance() {
-  if (m_busObject)
-    QDBusConnection::sessionBus().unregisterObject(m_objectPath);
+  for (auto& peer : m_peers)
+    ::close(peer->fd);
+  m_peers.clear();
+  m_listening.reset();
+  release();
   if (m_lockFd >= 0)
     ::close(m_lockFd);
 }
 
 bool SingleInstance::claim() {
-  QDBusConnection bus = QDBusConnection::sessionBus();
-  if (bus.isConnected())
-    return claimBusName();
-  return claimSocket();
+  if (!fitsSocketAddress(m_socketPath))
+    return true; // no runtime directory a socket fits in: run, as before there was one
+  if (claimWithLock())
+    return m_first;
+  // The lock file cannot be opened (something else stands at its name): the socket alone
+  // tells, and says so when it cannot either.
+  if (claimSocketAlone())
+    return m_first;
+  say(texts::SingleInstanceOff);
+  return true;
 }
 
-bool SingleInstance::claimBusName() {
-  QDBusConnection bus = QDBusConnection::sessionBus();
-  // The object answers before the name is ours, so a start that finds the name can
-  // always reach it.
-  m_busObject = std::make_unique<ActivationObject>([this] { requested(); });
-  const bool registered = bus.registerVirtualObject(m_objectPath, m_busObject.get());
-  QDBusMessage request = QDBusMessage::createMethodCall(
-      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("RequestName"));
-  request << m_id << DoNotQueue;
-  // The event loop keeps running while the bus answers.
-  const QDBusMessage reply = bus.call(request, QDBus::BlockWithGui, AnswerMs);
-  const bool answered = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty();
-  if (answered && reply.arguments().constFirst().toUInt() == PrimaryOwner) {
-    m_way = Way::Bus;
-    return true;
-  }
-  if (registered)
-    bus.unregisterObject(m_objectPath);
-  m_busObject.reset();
-  // No answer about the name: the socket may still tell.
-  if (!answered)
-    return claimSocket();
-  m_way = Way::Bus;
-  return false;
-}
-
-bool SingleInstance::claimSocket() {
-  if (m_socketPath.isEmpty())
-    return true;
-  // Held for the program's life. The system drops the lock of a program that ended in
-  // any way, so no lock is ever stale and two starts at once cannot both take it.
-  const QByteArray lockPath = QFile::encodeName(m_socketPath + QStringLiteral(".lock"));
-  m_lockFd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+bool SingleInstance::claimWithLock() {
+  const std::string lockPath = m_socketPath + ".lock";
+  m_lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (m_lockFd < 0)
-    return true; // the folder refuses the lock: run, as before there was one
+    return false;
   if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
     const bool held = errno == EWOULDBLOCK;
     ::close(m_lockFd);
     m_lockFd = -1;
     if (!held)
-      return true;
-    m_way = Way::Socket;
-    return false;
+      return false;
+    m_first = false;
+    return true;
   }
   // A socket left by a program that ended without removing it.
-  QLocalServer::removeServer(m_socketPath);
-  m_server.setSocketOptions(QLocalServer::UserAccessOption);
-  if (!m_server.listen(m_socketPath))
-    return true;
-  QObject::connect(&m_server, &QLocalServer::newConnection, [this] {
-    while (QLocalSocket* peer = m_server.nextPendingConnection()) {
-      QObject::connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-      // A peer that says nothing is not waited for.
-      QTimer::singleShot(AnswerMs, peer, [peer] { peer->abort(); });
-      QObject::connect(peer, &QLocalSocket::readyRead, peer, [this, peer] {
-        const QByteArray said = peer->peek(LongestRequest);
-        if (said.startsWith(ShowRequest)) {
-          peer->write(ShowAnswer);
-          peer->disconnectFromServer();
-          requested();
-        } else if (said.size() >= LongestRequest || !QByteArray(ShowRequest).startsWith(said)) {
-          peer->abort();
-        }
-      });
-    }
-  });
-  m_way = Way::Socket;
+  ::unlink(m_socketPath.c_str());
+  if (!bindSocket()) {
+    // Without the socket no later start can reach this one; it still runs alone.
+    say(texts::SingleInstanceOff);
+  }
+  m_first = true;
   return true;
 }
 
+bool SingleInstance::claimSocketAlone() {
+  // Binding is the decision: of two starts only one can make the socket's name. A name
+  // nothing listens on is a socket left behind, taken away once.
+  for (int tries = 0; tries < 2; ++tries) {
+    if (bindSocket()) {
+      m_first = true;
+      return true;
+    }
+    if (errno != EADDRINUSE)
+      return false;
+    const int fd = connectTo(m_socketPath);
+    if (fd >= 0) {
+      ::close(fd);
+      m_first = false;
+      return true;
+    }
+    if (errno != ECONNREFUSED)
+      return false;
+    ::unlink(m_socketPath.c_str());
+  }
+  return false;
+}
+
+bool SingleInstance::bindSocket() {
+  sockaddr_un address{};
+  if (!addressOf(m_socketPath, address))
+    return false;
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0)
+    return false;
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    const int why = errno;
+    ::close(fd);
+    errno = why;
+    return false;
+  }
+  // The runtime directory is the user's own already; the socket says so too.
+  if (::chmod(m_socketPath.c_str(), 0700) != 0 || ::listen(fd, 8) != 0) {
+    const int why = errno;
+    ::close(fd);
+    ::unlink(m_socketPath.c_str());
+    errno = why;
+    return false;
+  }
+  m_listenFd = fd;
+  std::memcpy(listenedPath, m_socketPath.c_str(), m_socketPath.size() + 1);
+  removeOnSignals();
+  return true;
+}
+
+void SingleInstance::listen() {
+  if (m_listenFd < 0 || m_listening)
+    return;
+  m_listening = std::make_unique<QSocketNotifier>(m_listenFd, QSocketNotifier::Read);
+  QObject::connect(m_listening.get(), &QSocketNotifier::activated, [this] { accept(); });
+}
+
+void SingleInstance::release() {
+  if (m_listenFd < 0)
+    return;
+  m_listening.reset();
+  removeInstanceSocket();
+  ::close(m_listenFd);
+  m_listenFd = -1;
+}
+
+void SingleInstance::accept() {
+  for (;;) {
+    const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0)
+      return;
+    auto peer = std::make_unique<Peer>();
+    Peer* raw = peer.get();
+    peer->fd = fd;
+    peer->notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    QObject::connect(raw->notifier.get(), &QSocketNotifier::activated, [this, raw] { read(raw); });
+    // A peer that says nothing is not waited for.
+    peer->patience = std::make_unique<QTimer>();
+    peer->patience->setSingleShot(true);
+    QObject::connect(raw->patience.get(), &QTimer::timeout, [this, raw] { drop(raw); });
+    peer->patience->start(AnswerMs);
+    m_peers.push_back(std::move(peer));
+  }
+}
+
+void SingleInstance::read(Peer* peer) {
+  char buffer[LongestRequest];
+  const ssize_t got = ::recv(peer->fd, buffer, sizeof buffer, 0);
+  if (got < 0 && (errno == EAGAIN || errno == EINTR))
+    return;
+  if (got <= 0) {
+    drop(peer);
+    return;
+  }
+  peer->said.append(buffer, static_cast<std::size_t>(got));
+  if (peer->said.starts_with(ShowRequest)) {
+    // The answer is three bytes to a fresh socket: it fits its buffer, so it is not waited on.
+    (void)::send(peer->fd, ShowAnswer.data(), ShowAnswer.size(), MSG_NOSIGNAL);
+    drop(peer);
+    if (m_onShow)
+      m_onShow();
+    return;
+  }
+  if (peer->said.size() >= LongestRequest || !ShowRequest.starts_with(peer->said))
+    drop(peer);
+}
+
+void SingleInstance::drop(Peer* peer) {
+  // Called from the peer's own notifier or timer, which go once the event is done.
+  peer->notifier->setEnabled(false);
+  peer->patience->stop();
+  ::close(peer->fd);
+  for (auto it = m_peers.begin(); it != m_peers.end(); ++it) {
+    if (it->get() != peer)
+      continue;
+    it->get()->notifier.release()->deleteLater();
+    it->get()->patience.release()->deleteLater();
+    m_peers.erase(it);
+    return;
+  }
+}
+
 int SingleInstance::askFirstToShow() {
-  const bool answered = m_way == Way::Bus ? askOverBus() : askOverSocket();
-  if (answered)
+  if (askOverSocket(AnswerMs))
     return 0;
   say(texts::FirstInstanceSilent);
   return 1;
 }
 
-bool SingleInstance::askOverBus() {
-  QDBusMessage call = QDBusMessage::createMethodCall(
-      m_id, m_objectPath, QLatin1String(ApplicationInterface), QStringLiteral("Activate"));
-  call << QVariantMap();
-  const QDBusMessage reply =
-      QDBusConnection::sessionBus().call(call, QDBus::BlockWithGui, AnswerMs);
-  return reply.type() == QDBusMessage::ReplyMessage;
-}
-
-bool SingleInstance::askOverSocket() {
+bool SingleInstance::askOverSocket(int waitMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
   // The first may hold the lock and not yet listen: it is given a moment.
   // This start has no window, so it may wait.
-  QLocalSocket socket;
-  for (int waited = 0; waited < AnswerMs; waited += 50) {
-    socket.connectToServer(m_socketPath);
-    if (socket.waitForConnected(AnswerMs - waited))
-      break;
-    QThread::msleep(50);
+  int fd = -1;
+  while ((fd = connectTo(m_socketPath)) < 0) {
+    if (millisecondsLeft(deadline) == 0)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  if (socket.state() != QLocalSocket::ConnectedState)
-    return false;
-  socket.write(ShowRequest);
-  if (!socket.waitForBytesWritten(AnswerMs))
-    return false;
-  const QByteArray expected(ShowAnswer);
-  QByteArray answer;
-  while (answer.size() < expected.size() && socket.waitForReadyRead(AnswerMs))
-    answer += socket.read(LongestRequest);
-  return answer.startsWith(expected);
-}
-
-void SingleInstance::requested() {
-  if (m_onShow)
-    m_onShow();
+  const bool sent = ::send(fd, ShowRequest.data(), ShowRequest.size(), MSG_NOSIGNAL) ==
+                    static_cast<ssize_t>(ShowRequest.size());
+  std::string answer;
+  while (sent && answer.size() < ShowAnswer.size() && waitFor(fd, POLLIN, deadline)) {
+    char buffer[LongestRequest];
+    const ssize_t got = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (got < 0 && (errno == EAGAIN || errno == EINTR))
+      continue;
+    if (got <= 0)
+      break;
+    answer.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return answer.starts_with(ShowAnswer);
 }
 
 } // namespace xiaoshi::linux_app

@@ -20,6 +20,7 @@
 #include "platform/win32/pointer.h"
 #include "platform/win32/process.h"
 #include "platform/win32/resources.h"
+#include "platform/win32/tool_tips.h"
 #include "platform/win32/tray.h"
 #include "platform/win32/xmlhttp.h"
 #include "window/layout.h"
@@ -75,6 +76,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   if (auto created = window.create(); !created)
     return fatal(form.title, "无法创建窗口");
   win32::Win32MessageBox messageBox(window, form.title);
+  const win32::ToolTips toolTips(window.hwnd(), layout::toolTips());
   win32::Win32Tray tray;
   win32::Win32Pointer pointer;
   win32::Win32Process process;

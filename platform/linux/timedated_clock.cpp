@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
@@ -178,6 +179,7 @@ struct Exchange {
   std::int64_t sentAtUsec = 0; // on the boot clock
   Status answer;
   QEventLoop* waiter = nullptr; // woken at each change of stage
+  bool counted = false;         // abandoned, its thread still alive
 
   void wake() {
     if (waiter)
@@ -223,10 +225,27 @@ Message setTimeCall(std::int64_t offsetUsec) {
   return call;
 }
 
+// The bus threads the waiter gave up on that are still alive: such a thread goes on until the
+// bus lets it (a stopped daemon holds it and its socket for as long as it is stopped), so a
+// later call is refused while one is left, and clicks leave at most one behind.
+std::atomic<int> abandonedAlive{0};
+
+// Counts an abandoned exchange's thread out when it ends.
+struct Leaving {
+  Exchange& x;
+  ~Leaving() {
+    std::lock_guard lock(x.mutex);
+    if (x.counted)
+      abandonedAlive.fetch_sub(1);
+    x.counted = false;
+  }
+};
+
 // The bus thread: connects, sends SetTime unless the waiter has given up by
 // then, and waits for the answer. Blocking here is harmless: nothing else
 // waits on this thread, and an abandoned one ends whenever the bus lets it.
 void speak(std::shared_ptr<Exchange> x) {
+  const Leaving leaving{*x};
   auto fail = [&x](std::string text) {
     std::lock_guard lock(x->mutex);
     x->settle(makeError(ErrorKind::Unavailable, std::move(text)));
@@ -328,6 +347,8 @@ Status TimedatedClock::setLocalDateTime(const DateTime& when) {
   deadline.setSingleShot(true);
   QObject::connect(&deadline, &QTimer::timeout, &loop, [&loop] { loop.exit(Woken); });
   x->waiter = &loop;
+  if (abandonedAlive.load() > 0)
+    return makeError(ErrorKind::StillWaiting, "an earlier SetTime still waits on the system bus");
   dbus_threads_init_default();
   try {
     std::thread(speak, x).detach();
@@ -352,6 +373,8 @@ Status TimedatedClock::setLocalDateTime(const DateTime& when) {
       if (left <= 0 || ending) {
         x->stage = Exchange::Stage::Abandoned;
         x->waiter = nullptr;
+        x->counted = true;
+        abandonedAlive.fetch_add(1);
         if (sent)
           return makeError(ErrorKind::NoAnswer, "SetTime went out and no answer came in time");
         return makeError(ErrorKind::Unavailable, "the system bus did not answer in time");

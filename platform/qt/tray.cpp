@@ -1,9 +1,6 @@
 // The tray icon: its tip from the record, its activations as mouse messages.
 #include "platform/qt/tray.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-
 #include <algorithm>
 #include <span>
 #include <string>
@@ -12,18 +9,6 @@
 #include "platform/qt/text.h"
 
 namespace xiaoshi::qt {
-
-namespace {
-
-// Where the tray speaks StatusNotifierItem, Qt shows the icon through it; such
-// hosts report no double-click, only an activation.
-bool trayIsStatusNotifier() {
-  QDBusConnection bus = QDBusConnection::sessionBus();
-  return bus.isConnected() && bus.interface() &&
-         bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"));
-}
-
-} // namespace
 
 QtTray::QtTray(const TextCodec& codec, const Resources& resources)
     : m_codec(codec), m_resources(resources) {}
@@ -36,7 +21,8 @@ QSystemTrayIcon& QtTray::icon() {
   m_icon->setContextMenu(m_menu);
   QObject::connect(m_icon.get(), &QSystemTrayIcon::activated,
                    [this](QSystemTrayIcon::ActivationReason reason) {
-                     for (unsigned message : messagesFor(reason, trayIsStatusNotifier())) {
+                     // StatusNotifier hosts report no double-click, only an activation.
+                     for (unsigned message : messagesFor(reason, m_statusNotifier)) {
                        if (m_onReport)
                          m_onReport(message);
                      }
@@ -75,6 +61,9 @@ std::vector<unsigned> QtTray::messagesFor(QSystemTrayIcon::ActivationReason reas
 }
 
 bool QtTray::available() const {
+  // Qt's own check would ask the bus on this thread, without a bound.
+  if (m_statusNotifier)
+    return m_answers && m_answers();
   return QSystemTrayIcon::isSystemTrayAvailable();
 }
 

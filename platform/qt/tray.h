@@ -30,6 +30,14 @@ public:
   void setContextMenu(QMenu* menu);
   // The icon, made on first use.
   QSystemTrayIcon& icon();
+  // Qt shows the icon through the StatusNotifier watcher (its choice at start-up, which the
+  // program made sure it took from a bus that answered). Such a tray is there only while
+  // the watcher is and the bus answers, which ANSWERS tells without waiting long.
+  void useStatusNotifier(std::function<bool()> answers) {
+    m_statusNotifier = true;
+    m_answers = std::move(answers);
+  }
+  bool statusNotifier() const { return m_statusNotifier; }
   bool iconMade() const { return m_icon != nullptr; }
 
   // The messages an activation stands for.
@@ -43,6 +51,8 @@ private:
   // which a start-up need not wait for.
   std::unique_ptr<QSystemTrayIcon> m_icon;
   QMenu* m_menu = nullptr;
+  bool m_statusNotifier = false;
+  std::function<bool()> m_answers;
   std::function<void(unsigned)> m_onReport;
 };
 

@@ -1,18 +1,9 @@
 // The tray's host watched: the StatusNotifier watcher's name, or the XEmbed tray's owner.
 #include "platform/qt/tray_host_watch.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusServiceWatcher>
 #include <QSystemTrayIcon>
 
 namespace xiaoshi::qt {
-
-namespace {
-
-const QString StatusNotifierWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
-
-} // namespace
 
 TrayHostWatch::TrayHostWatch(Tray& tray) : m_tray(tray) {}
 
@@ -36,30 +27,25 @@ Status TrayHostWatch::notify(TrayMessage message, TrayRecordBytes& record) {
   return {};
 }
 
+void TrayHostWatch::statusNotifierGone() {
+  if (m_watching)
+    gone();
+}
+
 void TrayHostWatch::arm() {
   disarm();
-  QDBusConnection bus = QDBusConnection::sessionBus();
-  // Qt shows the icon through StatusNotifierItem wherever a watcher is on the bus.
-  if (bus.isConnected() && bus.interface() &&
-      bus.interface()->isServiceRegistered(StatusNotifierWatcher)) {
-    m_watcher = std::make_unique<QDBusServiceWatcher>(StatusNotifierWatcher, bus,
-                                                      QDBusServiceWatcher::WatchForUnregistration);
-    QObject::connect(m_watcher.get(), &QDBusServiceWatcher::serviceUnregistered,
-                     [this] { gone(); });
-    return;
-  }
-  m_asking = true;
+  if (m_statusNotifier)
+    m_watching = true;
+  else
+    m_asking = true;
 }
 
 void TrayHostWatch::disarm() {
   m_asking = false;
-  m_watcher.reset();
+  m_watching = false;
 }
 
 void TrayHostWatch::gone() {
-  // The watcher that reports may not be destroyed inside its own signal.
-  if (m_watcher)
-    m_watcher.release()->deleteLater();
   disarm();
   if (m_onGone)
     m_onGone();

@@ -5,6 +5,7 @@
 readonly Confirmation='澜岫提示'
 readonly NoAnswerText='系统时间服务未应答，无法确认系统时间是否已更改。'
 readonly UnavailableText='系统时间服务不可用，系统时间未更改。'
+readonly BusyText='系统时间服务正忙于上一次请求，系统时间未更改。请稍后再试。'
 
 # The private bus daemon's process id: start_mock_clock starts it, then the mock.
 bus_pid=${started[-2]}

@@ -145,7 +145,7 @@ TEST_P(StartFailureTable, NoteInTheLineAndTheTickLeavesTheFieldsAlone) {
   if (c.time)
     time = *c.time;
   start("2026-12-18", time);
-  EXPECT_EQ(line(), "北京时间：网络时间获取失败");
+  EXPECT_EQ(line(), "北京时间：\n网络时间获取失败");
   EXPECT_EQ(clock(), "时:分:秒");
   EXPECT_FALSE(form.clockRunning());
   EXPECT_TRUE(platform.elements.timerEnabled(ElementId::ClockTimer));
@@ -153,7 +153,7 @@ TEST_P(StartFailureTable, NoteInTheLineAndTheTickLeavesTheFieldsAlone) {
   for (int i = 0; i < 3; ++i)
     EXPECT_TRUE(tickAfter(1s).ok()) << "no error each second";
   EXPECT_TRUE(platform.log.calls().empty());
-  EXPECT_EQ(line(), "北京时间：网络时间获取失败");
+  EXPECT_EQ(line(), "北京时间：\n网络时间获取失败");
 }
 
 INSTANTIATE_TEST_SUITE_P(Clock, StartFailureTable, ::testing::ValuesIn(StartFailures),
@@ -232,7 +232,7 @@ TEST_F(DisplayClock, AFieldThatStopsReadingAsANumberStopsTheClockOnce) {
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error().kind, ErrorKind::TypeMismatch);
   EXPECT_EQ(clock(), "12:0-4:00") << "what was written before the failing step stays";
-  EXPECT_EQ(line(), "北京时间：时间数据无效");
+  EXPECT_EQ(line(), "北京时间：\n时间数据无效");
   EXPECT_FALSE(form.clockRunning());
   EXPECT_TRUE(tickAfter(1s).ok());
   EXPECT_EQ(clock(), "12:0-4:00");
@@ -270,7 +270,7 @@ using Retries = ClockFixture;
 TEST_F(Retries, StartUpTriesAgainFurtherApartUntilOneFetchSucceeds) {
   start(std::nullopt, std::nullopt);
   ASSERT_FALSE(form.clockRunning());
-  EXPECT_EQ(line(), "北京时间：网络时间获取失败");
+  EXPECT_EQ(line(), "北京时间：\n网络时间获取失败");
   // What the line reads while a request is out.
   std::vector<std::string> linesDuringFetch;
   platform.http.whileSending = [this, &linesDuringFetch](std::string_view) {
@@ -288,8 +288,8 @@ TEST_F(Retries, StartUpTriesAgainFurtherApartUntilOneFetchSucceeds) {
   const std::vector<int> expected = {5, 15, 35, 75, 155, 315, 615, 915, 1215};
   EXPECT_EQ(tries, expected);
   ASSERT_FALSE(linesDuringFetch.empty());
-  EXPECT_EQ(linesDuringFetch.front(), "北京时间：正在获取网络时间…");
-  EXPECT_EQ(line(), "北京时间：网络时间获取失败");
+  EXPECT_EQ(linesDuringFetch.front(), "北京时间：\n正在获取网络时间…");
+  EXPECT_EQ(line(), "北京时间：\n网络时间获取失败");
 
   // The service comes up: the next try seeds the clock as a calibration does.
   serve("2026-12-18", "08:00:00");

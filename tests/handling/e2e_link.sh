@@ -1,18 +1,30 @@
 #!/usr/bin/env bash
 # The link hands the home page to the browser, once per click; without a way
 # to open it the user is told in a message box.
-# Usage: e2e_link.sh PROGRAM HOME_PAGE_ADDRESS [--no-browser]
+# Usage: e2e_link.sh PROGRAM HOME_PAGE_ADDRESS [--no-browser | --failing-opener]
 Program=$1
 Address=$2
 source "$(dirname "$0")/e2e_lib.sh"
 
 start_desktop
 
-if [[ ${3:-} == --no-browser ]]; then
-  # The program finds no xdg-open and no browser at all on its own PATH.
-  mkdir -p "$work/empty"
-  start_time_service
-  PATH=$work/empty start_program
+if [[ ${3:-} == --no-browser || ${3:-} == --failing-opener ]]; then
+  if [[ $3 == --no-browser ]]; then
+    # The program finds no xdg-open and no browser at all on its own PATH.
+    mkdir -p "$work/empty"
+    start_time_service
+    PATH=$work/empty start_program
+  else
+    # xdg-open starts, finds no browser and fails a moment later, as it does on a
+    # desktop with none: the user is told all the same.
+    cat >"$work/bin/xdg-open" <<'SCRIPT'
+#!/bin/sh
+sleep 0.3
+echo "xdg-open: no method available for opening '$1'" >&2
+exit 3
+SCRIPT
+    start_program
+  fi
   find_window
   main=$window
   box_shown() {
@@ -28,7 +40,7 @@ if [[ ${3:-} == --no-browser ]]; then
   gone() { ! xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null | grep -vqx "$main"; }
   wait_for 10 gone || fail "the message box did not close on Return"
   kill -0 "$program_pid" || fail "the program ended"
-  echo "link without a browser: ok"
+  echo "link without a browser (${3#--}): ok"
   exit 0
 fi
 

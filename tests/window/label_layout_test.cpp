@@ -64,13 +64,15 @@ INSTANTIATE_TEST_SUITE_P(
         LabelCase{"WideFirstCharacterStays", "北a", 8, 99, {"北", "a"}},
         LabelCase{"EmptyCaption", "", 99, 99, {""}},
         LabelCase{"StrayBytesStandForThemselves", "a\x80\x81 b", 24, 99, {"a\x80\x81", "b"}},
-        LabelCase{"LinesBelowTheBoxAreLeftOut", "aa bb cc dd", 24, 17, {"aa", "bb"}},
+        LabelCase{"LinesThatFitTheBoxAllShow", "aa bb cc dd", 24, 32, {"aa", "bb"}},
+        LabelCase{"ALineTheBoxWouldCutIsLeftOut", "aa bb cc dd", 24, 31, {"aa"}},
+        LabelCase{"TheFirstLineShowsInABoxShorterThanIt", "aa bb", 24, 10, {"aa"}},
         LabelCase{"NoLineWhenTheBoxHasNoHeight", "aa", 24, 0, {}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // Captions from outside may be long and odd: a label's layout costs a few
 // measures a line, each of a text about as long as the line, however long the
-// caption. The display line's box, 201 x 41 px, shows three lines of 16 px.
+// caption. The display line's box, 201 x 41 px, shows two whole lines of 16 px.
 struct CostCase {
   const char* name;
   std::string caption;
@@ -138,27 +140,26 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         CostCase{"DateThenCarriageReturns",
                  Date + std::string(65000, '\r') + " 12:34:56",
-                 {Date, "", ""},
+                 {Date, ""},
                  true},
-        CostCase{"CarriageReturnsAlone", std::string(SixtyFourKiB, '\r'), {"", "", ""}, true},
-        CostCase{"LineFeeds", Date + std::string(SixtyFourKiB, '\n'), {Date, "", ""}, true},
-        CostCase{"CrLfPairs", Date + repeated("\r\n", SixtyFourKiB / 2), {Date, "", ""}, true},
+        CostCase{"CarriageReturnsAlone", std::string(SixtyFourKiB, '\r'), {"", ""}, true},
+        CostCase{"LineFeeds", Date + std::string(SixtyFourKiB, '\n'), {Date, ""}, true},
+        CostCase{"CrLfPairs", Date + repeated("\r\n", SixtyFourKiB / 2), {Date, ""}, true},
         CostCase{"OneLatinCharacter",
                  std::string(SixtyFourKiB, 'a'),
-                 {std::string(25, 'a'), std::string(25, 'a'), std::string(25, 'a')},
+                 {std::string(25, 'a'), std::string(25, 'a')},
                  true},
         CostCase{"OneChineseCharacter",
                  repeated("时", SixtyFourKiB / 3),
-                 {repeated("时", 12), repeated("时", 12), repeated("时", 12)},
+                 {repeated("时", 12), repeated("时", 12)},
                  true},
-        CostCase{
-            "OneWord",
-            repeated("abcdefghijklmnopqrstuvwxyz0123456789", SixtyFourKiB / 36),
-            {"abcdefghijklmnopqrstuvwxy", "z0123456789abcdefghijklmn", "opqrstuvwxyz0123456789abc"},
-            true},
+        CostCase{"OneWord",
+                 repeated("abcdefghijklmnopqrstuvwxyz0123456789", SixtyFourKiB / 36),
+                 {"abcdefghijklmnopqrstuvwxy", "z0123456789abcdefghijklmn"},
+                 true},
         CostCase{"WordsAfterTheDate",
                  Date + repeated(" 12:34:56", SixtyFourKiB / 9),
-                 {Date, "12:34:56 12:34:56", "12:34:56 12:34:56"},
+                 {Date, "12:34:56 12:34:56"},
                  true},
         CostCase{"BlanksAfterAWord", "a" + std::string(SixtyFourKiB, ' ') + "b", {"a", "b"}, true},
         // Nothing in the caption takes room: one line holds it all.

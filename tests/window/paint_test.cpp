@@ -31,8 +31,8 @@ TEST(PaintSequence, BottomFirstStripLastHiddenFieldsNever) {
       picture(ResourceId::CalibratePicture) + " @272,28 in 272,28 40x40",
       "outline 6 @0,0 325x25",
       picture(ResourceId::StripPicture) + " @1,1 in 1,1 323x23",
+      // The title's second line would be cut by its 17-px box: it is not drawn.
       "text 7 澜岫时间校对 @25,5 in 25,5 89x17",
-      "text 7 器 @25,19 in 25,5 89x17",
       picture(ResourceId::MinimisePicture) + " @273,1 in 273,1 17x17",
       picture(ResourceId::ClosePicture) + " @297,1 in 297,1 17x17",
       "outline 1 @273,1 17x17",

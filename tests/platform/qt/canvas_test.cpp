@@ -16,6 +16,7 @@
 #include "tests/window/window_fixture.h"
 #include "window/label_layout.h"
 #include "window/layout.h"
+#include "window/user_texts.h"
 
 namespace xiaoshi {
 namespace {
@@ -101,19 +102,21 @@ INSTANTIATE_TEST_SUITE_P(
                       "北京时间：2026-12-18 12:34:56",
                       {"北京时间：2026-12-18", "12:34:56"},
                       {0, 16}},
-        // 98 px in 89: six characters fit, the seventh wraps onto a line the box mostly cuts.
-        RealLabelCase{"TitleWrapsItsSeventhCharacter",
+        // 98 px in 89: six characters fit; the seventh would wrap onto a line the 17-px box
+        // mostly cuts, so it is not drawn at all.
+        RealLabelCase{"TitleWrapsItsSeventhCharacterOutOfTheBox",
                       ElementId::TitleText,
                       "澜岫时间校对器",
-                      {"澜岫时间校对", "器"},
-                      {0, 14}},
-        // A third line starts at row 32 of 41, so only its top 9 px show; a fourth is never drawn.
+                      {"澜岫时间校对"},
+                      {0}},
+        // A third line would start at row 32 of 41 and show only its top 9 px: it is not drawn,
+        // nor anything below it.
         RealLabelCase{
-            "ThirdLineIsCutFourthIsGone",
+            "ALineTheBoxWouldCutIsNotDrawn",
             ElementId::DisplayLine,
             "北京时间：2026-12-18 AAAAAAAAAAAAAAAAAAAA BBBBBBBBBBBBBBBBBBBB CCCCCCCCCCCCCCCCCCCC",
-            {"北京时间：2026-12-18", "AAAAAAAAAAAAAAAAAAAA", "BBBBBBBBBBBBBBBBBBBB"},
-            {0, 16, 32}},
+            {"北京时间：2026-12-18", "AAAAAAAAAAAAAAAAAAAA"},
+            {0, 16}},
         RealLabelCase{"ChineseRunBreaksBetweenAnyTwoCharacters",
                       ElementId::DisplayLine,
                       "北京时间：网络时间获取失败",
@@ -125,6 +128,67 @@ INSTANTIATE_TEST_SUITE_P(
                       "北京时间：2026-12-18\r\n12:34:56",
                       {"北京时间：2026-12-18", "12:34:56"},
                       {0, 16}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// Every text the program writes into the display line, through Qt's own metrics: each
+// breaks where a reader expects (the prefix and the date on a line, the time or the note on
+// the next) and every line lies wholly inside the 201 x 41 box.
+struct DisplayLineCase {
+  const char* name;
+  std::string caption;
+  std::vector<std::string> lines;
+};
+
+class DisplayLineTexts : public testing::TestWithParam<DisplayLineCase> {};
+
+TEST_P(DisplayLineTexts, BreakWhereAReaderExpects) {
+  const DisplayLineCase& c = GetParam();
+  RealCanvas real;
+  Canvas& canvas = real.canvas();
+  const layout::Element& label = layout::get(ElementId::DisplayLine);
+  const FontSpec& font = layout::fontOf(label);
+  const PixelRect box = label.box.pixels();
+  const int lineHeight = canvas.lineHeight(font);
+  const auto lines = layoutLabel(c.caption, box.width, box.height, lineHeight,
+                                 [&](std::string_view t) { return canvas.measureText(font, t); });
+  EXPECT_EQ(texts(lines), c.lines);
+  for (const auto& line : lines) {
+    EXPECT_LE(canvas.measureText(font, line.text), box.width) << line.text;
+    EXPECT_LE(line.y + lineHeight, box.height) << line.text;
+  }
+}
+
+const std::string Prefix(texts::LinePrefix);
+std::string withoutLineEnd(std::string_view note) {
+  return std::string(note.substr(note.find_first_not_of('\n')));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryText, DisplayLineTexts,
+    testing::Values(
+        DisplayLineCase{"Fetching",
+                        Prefix + std::string(texts::FetchingNote),
+                        {Prefix, withoutLineEnd(texts::FetchingNote)}},
+        DisplayLineCase{"NoTime",
+                        Prefix + std::string(texts::NoTimeNote),
+                        {Prefix, withoutLineEnd(texts::NoTimeNote)}},
+        DisplayLineCase{"BadTime",
+                        Prefix + std::string(texts::BadTimeNote),
+                        {Prefix, withoutLineEnd(texts::BadTimeNote)}},
+        DisplayLineCase{
+            "Running", Prefix + "2026-12-18 12:34:56", {Prefix + "2026-12-18", "12:34:56"}},
+        DisplayLineCase{"OneDigitFields", Prefix + "2026-1-8 9:5:08", {Prefix + "2026-1-8 9:5:08"}},
+        DisplayLineCase{"ChineseDate",
+                        Prefix + "2026年12月18日 12:34:56",
+                        {Prefix + "2026年12月18日", "12:34:56"}},
+        DisplayLineCase{
+            "SlashedDate", Prefix + "2026/12/18 12:34:56", {Prefix + "2026/12/18", "12:34:56"}},
+        // A time alone: the empty date leaves the blank.
+        DisplayLineCase{"TimeAlone", Prefix + " 12:34:56", {Prefix + " 12:34:56"}},
+        // The start-up's first line: the date and the time as fetched together.
+        DisplayLineCase{"FetchedTogether",
+                        Prefix + "2026-12-18 12:34:56",
+                        {Prefix + "2026-12-18", "12:34:56"}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // A date answer padded with 65,000 carriage returns, through Qt's own metrics:
@@ -142,7 +206,7 @@ TEST(RealLabelLayoutCost, PaddedDateStopsAtTheBox) {
                     ++calls;
                     return canvas.measureText(font, t);
                   });
-  EXPECT_EQ(texts(lines), (std::vector<std::string>{"北京时间：2026-12-18", "", ""}));
+  EXPECT_EQ(texts(lines), (std::vector<std::string>{"北京时间：2026-12-18", ""}));
   EXPECT_LE(calls, 16);
 }
 

@@ -180,17 +180,16 @@ TEST_F(RenderedWindow, LabelTextStaysInsideItsBox) {
         continue;
       ASSERT_TRUE(box.contains(x, y)) << "drawn outside the box at " << x << "," << y;
       ++changedInside;
-      // The third line starts 32 rows down the 41-row box: only its top 9 rows can show.
     }
   }
   EXPECT_GT(changedInside, 0);
-  // Something of the cut third line shows in the box's last rows.
-  bool thirdLineShows = false;
+  // The third line would start 32 rows down the 41-row box and show only its top 9 rows,
+  // stray marks under the second: nothing of it is drawn.
   for (int y = box.y + 32; y < box.bottom(); ++y) {
     for (int x = box.x; x < box.right(); ++x)
-      thirdLineShows = thirdLineShows || full.pixel(x, y) != empty.pixel(x, y);
+      ASSERT_EQ(full.pixel(x, y), empty.pixel(x, y))
+          << "the cut third line drew at " << x << "," << y;
   }
-  EXPECT_TRUE(thirdLineShows);
 }
 
 TEST_F(RenderedWindow, DisplayLineTextInWindowTextColour) {
@@ -255,6 +254,16 @@ struct FaceCase {
   std::u32string lacked;
 };
 
+// A note's text as its lines are drawn: each on its own, so the line end is no glyph.
+std::string drawnLines(std::string_view text) {
+  std::string drawn;
+  for (char c : text) {
+    if (c != '\n' && c != '\r')
+      drawn += c;
+  }
+  return drawn;
+}
+
 const std::vector<FaceCase>& textsTheInstalledFaceHolds() {
   static const std::vector<FaceCase> cases{
       {"DisplayLine", ElementId::DisplayLine,
@@ -262,11 +271,11 @@ const std::vector<FaceCase>& textsTheInstalledFaceHolds() {
       {"EveryDigit", ElementId::DisplayLine,
        std::string(texts::LinePrefix) + "1987/03/04 07:08:09.", U""},
       {"FetchingNote", ElementId::DisplayLine,
-       std::string(texts::LinePrefix) + std::string(texts::FetchingNote), U""},
+       std::string(texts::LinePrefix) + drawnLines(texts::FetchingNote), U""},
       {"NoTimeNote", ElementId::DisplayLine,
-       std::string(texts::LinePrefix) + std::string(texts::NoTimeNote), U""},
+       std::string(texts::LinePrefix) + drawnLines(texts::NoTimeNote), U""},
       {"BadTimeNote", ElementId::DisplayLine,
-       std::string(texts::LinePrefix) + std::string(texts::BadTimeNote), U""},
+       std::string(texts::LinePrefix) + drawnLines(texts::BadTimeNote), U""},
       {"ChineseDate", ElementId::DisplayLine,
        std::string(texts::LinePrefix) + "2026年12月18日 12:34:56", U""},
       {"Title", ElementId::TitleText, std::string(layout::get(ElementId::TitleText).caption), U""},
@@ -969,6 +978,30 @@ TEST(TrayHostWatch, AnIconTakenDownIsNoLongerWatched) {
   EXPECT_FALSE(inner.iconShown);
   tray.check();
   EXPECT_EQ(reports, 0);
+}
+
+// Through a StatusNotifier watcher, the watch waits to be told the watcher's name went,
+// and the XEmbed check on the clock's tick asks nothing (offscreen has no tray at all).
+TEST(TrayHostWatch, AStatusNotifierHostIsGoneOnlyWhenItsNameGoesWhileTheIconIsUp) {
+  fake::CallLog log;
+  fake::FakeTray inner(log);
+  qt::TrayHostWatch tray(inner);
+  tray.watchStatusNotifier(true);
+  int reports = 0;
+  tray.onHostGone([&] { ++reports; });
+  TrayRecordBytes record{};
+  tray.statusNotifierGone();
+  EXPECT_EQ(reports, 0) << "no icon up, nothing lost";
+  ASSERT_TRUE(tray.notify(TrayMessage::Add, record));
+  tray.check();
+  EXPECT_EQ(reports, 0) << "the tick does not ask a StatusNotifier tray";
+  tray.statusNotifierGone();
+  tray.statusNotifierGone();
+  EXPECT_EQ(reports, 1) << "one report for one loss";
+  ASSERT_TRUE(tray.notify(TrayMessage::Add, record));
+  ASSERT_TRUE(tray.notify(TrayMessage::Delete, record));
+  tray.statusNotifierGone();
+  EXPECT_EQ(reports, 1) << "an icon taken down is no longer watched";
 }
 
 // The tray's activations as the mouse messages the restore handler reads.

@@ -434,7 +434,7 @@ TEST_F(GdiCanvasTest, PaddedDisplayLineEndsAtTheBox) {
   std::vector<std::string> texts;
   for (const auto& line : lines)
     texts.push_back(line.text);
-  EXPECT_EQ(texts, (std::vector<std::string>{"北京时间：2026-12-18", "", ""}));
+  EXPECT_EQ(texts, (std::vector<std::string>{"北京时间：2026-12-18", ""}));
   EXPECT_LE(calls, 16);
 }
 
