@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "clock/beijing_time.h"
 #include "clock/calendar.h"
 #include "clock/calibration_instant.h"
 #include "clock/regional_text.h"
@@ -140,9 +141,14 @@ Status FormTime::Image3_Click() {
   const DateTime earliest{settings::EarliestYear, settings::EarliestMonth, settings::EarliestDay};
   if (!when || *when < earliest)
     return calibrationFailed();
+  // The service's time is Beijing time; the clock is given that instant whatever zone the
+  // desktop keeps.
+  const std::optional<DateTime> utc = beijingToUtc(*when);
+  if (!utc)
+    return calibrationFailed();
   // The box tells the time written, though the clock ticks on while the system answers.
   const std::string writtenTime = joined(m_fields);
-  if (auto written = m_services.systemClock.setLocalDateTime(*when); !written)
+  if (auto written = m_services.systemClock.setUtcDateTime(*utc); !written)
     return m_services.messageBox.show(texts::clockRefusal(written.error().kind), std::nullopt);
   const std::string_view fetchedDate =
       std::string_view(fetched->text).substr(0, dateEnd(fetched->text));

@@ -38,7 +38,7 @@ struct QuietMessageBox final : MessageBox {
   Status show(std::string_view, std::optional<std::string_view>) override { return {}; }
 };
 struct QuietClock final : SystemClock {
-  Status setLocalDateTime(const DateTime&) override { return {}; }
+  Status setUtcDateTime(const DateTime&) override { return {}; }
 };
 struct QuietHttp final : Http {
   Result<std::unique_ptr<HttpSession>> session() override {

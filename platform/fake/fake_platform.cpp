@@ -123,11 +123,11 @@ Status FakeMessageBox::show(std::string_view prompt, std::optional<std::string_v
   return {};
 }
 
-Status FakeSystemClock::setLocalDateTime(const DateTime& when) {
+Status FakeSystemClock::setUtcDateTime(const DateTime& when) {
   char text[40];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", when.year, when.month, when.day,
                 when.hour, when.minute, when.second);
-  XIAOSHI_TRY(m_log.record("setLocalDateTime", text));
+  XIAOSHI_TRY(m_log.record("setUtcDateTime", text));
   written.push_back(when);
   return {};
 }

@@ -96,7 +96,7 @@ private:
 class FakeSystemClock final : public SystemClock {
 public:
   explicit FakeSystemClock(CallLog& log) : m_log(log) {}
-  Status setLocalDateTime(const DateTime& when) override;
+  Status setUtcDateTime(const DateTime& when) override;
 
   // Every instant written, in order.
   std::vector<DateTime> written;

@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# End to end: what a calibration writes through the mock timedated, or why it writes nothing,
+# against a time service over loopback HTTP that serves Beijing time.
+#
+#   clock_writes_e2e.sh PROGRAM TIME_SERVICE_BASE TIME_SERVICE_TOOL CASE
+#
+# CASE is one of:
+#   zones     the development service (nginx, started in New York's zone) on the true clock; the
+#             program under Asia/Shanghai, UTC and America/New_York writes the same true instant
+#
+# The system bus is a dbus-daemon of the test's own with the mock timedated on it: the
+# machine's clock is never reached. What the boxes say is read through the box log.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+# Kept in the environment: the script runs again inside a network of its own.
+export XIAOSHI_WRITES_CASE=${4:-${XIAOSHI_WRITES_CASE:-}}
+case_name=$XIAOSHI_WRITES_CASE
+# shellcheck source=../lib/e2e_session.sh
+source "$here/../lib/e2e_session.sh"
+enter_service_test "${@:1:3}"
+
+# shellcheck source=../handling/e2e_lib.sh
+source "$here/../handling/e2e_lib.sh"
+
+readonly CalibrateX=292 CalibrateY=48
+readonly ServiceTool=$service
+readonly PyService=$here/../lib/test_time_service.py
+
+stop_nginx() { "$ServiceTool" stop --dir "$work/service" >/dev/null 2>&1 || true; }
+
+start_mock_clock
+# shellcheck source=clock_service_lib.sh
+source "$here/clock_service_lib.sh"
+trap 'stop_nginx; cleanup' EXIT
+
+# The Beijing time of this machine's clock, in seconds since the epoch and of the day.
+beijing_second_of_day() { TZ=Asia/Shanghai date +%H:%M:%S | awk -F: '{ print $1 * 3600 + $2 * 60 + $3 }'; }
+
+# Waits while Beijing midnight is less than a minute away, so a run does not straddle it.
+clear_of_midnight() {
+  local s
+  s=$(beijing_second_of_day)
+  if ((s > 86340)); then sleep $((86400 - s + 2)); fi
+}
+
+# The test time service in offset mode on the build's port, with the options given; each answer
+# it sends is logged to $work/answers.
+start_py_service() {
+  : >"$work/answers"
+  /usr/bin/python3 "$PyService" --mode offset --port "$port" --log "$work/answers" \
+    --ready "$work/service.port" "$@" 2>"$work/service.err" &
+  started+=($!)
+  wait_for 20 test -s "$work/service.port" || fail "the test time service did not start"
+}
+
+# How many answers the service has sent: the python one's log, or nginx's access log.
+answers_sent() {
+  if [[ -f $work/service/access.log ]]; then grep -c . "$work/service/access.log" || true
+  else grep -c . "$work/answers" || true; fi
+}
+answers_at_least() { (($(answers_sent) >= $1)); }
+clear_answers() {
+  if [[ -f $work/service/access.log ]]; then : >"$work/service/access.log"; else : >"$work/answers"; fi
+}
+
+desktop_up=''
+# run_program ZONE: the program in that zone, its window found and its four start-up answers in.
+run_program() {
+  if [[ -z $desktop_up ]]; then
+    start_xvfb
+    setup_session
+    start_openbox
+    desktop_up=1
+  fi
+  local asan preload
+  asan=$(ldd "$Program" | awk '/libasan/ { print $3; exit }')
+  preload="${asan:+$asan }${XIAOSHI_BOX_LOG_MODULE:?the box log is not known}"
+  : >"$work/boxes"
+  clear_answers
+  TZ=$1 LD_PRELOAD=$preload XIAOSHI_BOX_LOG=$work/boxes start_program
+  find_window
+  wait_for 60 answers_at_least 4 || fail "the start-up requests were not answered"
+  sleep 0.3
+}
+
+end_program() {
+  kill "$program_pid" 2>/dev/null || true
+  wait "$program_pid" 2>/dev/null || true
+}
+
+# calibrate: a click, then the first box of the program's; sets $box and $box_title.
+calibrate() {
+  click_window $CalibrateX $CalibrateY
+  wait_for 40 any_box || fail "no box after the click"
+}
+any_box() {
+  local title
+  for title in "$Confirmation" "$Caption"; do
+    find_box_once "$title" && box_title=$title && return 0
+  done
+  return 1
+}
+
+case $case_name in
+zones)
+  # The service's own zone is New York's: it must serve Beijing time all the same.
+  TZ=America/New_York "$ServiceTool" start --port "$port" --dir "$work/service" >/dev/null ||
+    fail "the time service did not start"
+  results=()
+  for zone in Asia/Shanghai UTC America/New_York; do
+    clear_of_midnight
+    run_program "$zone"
+    before=$(set_time_calls | wc -l)
+    calibrate
+    [[ $box_title == "$Confirmation" ]] || fail "$zone: no confirmation: $(tail -n1 "$work/boxes")"
+    close_box
+    mapfile -t calls < <(set_time_calls)
+    ((${#calls[@]} == before + 1)) || fail "$zone: expected one SetTime more: ${calls[*]}"
+    check_true_call "${calls[-1]}"
+    results+=("$zone ${offset_ms} ms")
+    end_program
+  done
+  echo "measured: off the true time by ${results[*]}"
+  echo "PASS: under three zones the program wrote the true instant, within 2 s"
+  ;;
+*)
+  echo "usage: $0 PROGRAM TIME_SERVICE_BASE TIME_SERVICE_TOOL zones" >&2
+  exit 2
+  ;;
+esac
