@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "clock/answer_day.h"
 #include "clock/beijing_time.h"
 #include "clock/calendar.h"
 #include "clock/calibration_instant.h"
@@ -13,19 +14,6 @@
 
 namespace xiaoshi {
 
-std::optional<FormTime::Fetched> FormTime::fetchForCalibration() {
-  RequestTimes answer;
-  std::string text = GetNetTime(NetTimeBoth, m_services.http, m_services.codec, &answer);
-  // Nothing is written unless the fetched text is a calendar date; a time
-  // alone or an error page ends here.
-  const auto date = textToDate(text);
-  if (text.empty() || !date)
-    return std::nullopt;
-  // The date formats hold no colon, so a colon means the service sent a time too.
-  const bool hasTime = text.find(':') != std::string::npos;
-  return Fetched{std::move(text), *date, hasTime, answer};
-}
-
 namespace {
 
 // Where the fetched date ends: at the blank the time service puts before the
@@ -36,6 +24,63 @@ std::size_t dateEnd(std::string_view text) {
 }
 
 } // namespace
+
+Result<FormTime::Fetched> FormTime::fetchForCalibration() {
+  const auto refused = [](std::string_view prompt) {
+    return texts::withPrompt(makeError(ErrorKind::Failed, "no calendar date"), std::string(prompt));
+  };
+  RequestTimes answer;
+  RequestTimes dateAnswer;
+  std::string text =
+      GetNetTime(NetTimeBoth, m_services.http, m_services.codec, &answer, &dateAnswer);
+  // Nothing is written unless the fetched text is a calendar date; a time
+  // alone or an error page ends here.
+  const auto date = textToDate(text);
+  if (text.empty() || !date)
+    return refused(texts::CalibrationFailed);
+  // The date formats hold no colon, so a colon means the service sent a time too.
+  const bool hasTime = text.find(':') != std::string::npos;
+  Fetched fetched{text, *date, text.substr(0, dateEnd(text)), hasTime, answer};
+  if (!hasTime)
+    return fetched;
+  const std::optional<int> day = timeAnswerDay(*date, dateAnswer, answer);
+  if (!day)
+    return refused(texts::MidnightUnclear);
+  if (*day != 0) {
+    const auto moved = movedByDays(*date, *day);
+    const auto served = readDate(fetched.dateText);
+    if (!moved || !served)
+      return refused(texts::CalibrationFailed);
+    fetched.date = *moved;
+    fetched.dateText = writeDate(served->second, *moved);
+  }
+  return fetched;
+}
+
+std::optional<int> FormTime::timeAnswerDay(const DateTime& fetched, const RequestTimes& date,
+                                           const RequestTimes& time) const {
+  const AnswerDays days =
+      possibleDays(date, time, TimeOfDay{fetched.hour, fetched.minute, fetched.second});
+  if (const auto only = days.only())
+    return only;
+  // A midnight may lie between the readings: a running clock with a day of its
+  // own settles it, when it agrees with just one of the days.
+  if (!m_clockRunning || !m_anchorDay)
+    return std::nullopt;
+  std::optional<int> agreed;
+  int agreeing = 0;
+  for (const std::optional<int> day : days.each()) {
+    if (!day)
+      continue;
+    const auto moved = movedByDays(fetched, *day);
+    const auto second = moved ? secondsFromAnchor(*moved) : std::nullopt;
+    if (second && m_estimate.fits({*second, time.sent, time.answered})) {
+      agreed = day;
+      ++agreeing;
+    }
+  }
+  return agreeing == 1 ? agreed : std::nullopt;
+}
 
 bool FormTime::seedFrom(const Fetched& fetched) {
   const std::string_view text = fetched.text;
@@ -49,7 +94,7 @@ bool FormTime::seedFrom(const Fetched& fetched) {
   if (!seedClock(text.substr(text.find_first_not_of(WhiteSpace, end)), fetched.answer) &&
       !seedClock(readTime, fetched.answer))
     return false;
-  NetDate = text.substr(0, end);
+  NetDate = fetched.dateText;
   placeAnchor();
   return true;
 }
@@ -106,9 +151,9 @@ Status FormTime::calibrationFailed() {
 
 Status FormTime::Image3_Click() {
   const FetchingGuard fetching(m_fetching);
-  const std::optional<Fetched> fetched = fetchForCalibration();
+  const Result<Fetched> fetched = fetchForCalibration();
   if (!fetched)
-    return calibrationFailed();
+    return m_services.messageBox.show(texts::promptOf(fetched.error()), std::nullopt);
   if (!m_clockRunning) {
     // A clock that got no usable time at start-up comes alive from the fetch.
     if (seedFrom(*fetched)) {
@@ -150,10 +195,9 @@ Status FormTime::Image3_Click() {
   const std::string writtenTime = joined(m_fields);
   if (auto written = m_services.systemClock.setUtcDateTime(*utc); !written)
     return m_services.messageBox.show(texts::clockRefusal(written.error().kind), std::nullopt);
-  const std::string_view fetchedDate =
-      std::string_view(fetched->text).substr(0, dateEnd(fetched->text));
   return m_services.messageBox.show(
-      texts::confirmation(writtenDate(*when, fetchedDate), writtenTime), texts::ConfirmationTitle);
+      texts::confirmation(writtenDate(*when, fetched->dateText), writtenTime),
+      texts::ConfirmationTitle);
 }
 
 } // namespace xiaoshi

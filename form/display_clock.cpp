@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "clock/answer_day.h"
 #include "clock/calendar.h"
 #include "clock/regional_text.h"
 #include "form/form_time.h"
@@ -26,16 +27,37 @@ Status FormTime::Form_Load() {
   XIAOSHI_TRY(showNote(texts::FetchingNote));
   const std::string both = GetNetTime(NetTimeBoth, m_services.http, m_services.codec);
   XIAOSHI_TRY(elements.setCaption(ElementId::DisplayLine, std::string(texts::LinePrefix) + both));
-  NetDate = GetNetTime(NetTimeDate, m_services.http, m_services.codec);
+  RequestTimes dateAnswer;
+  NetDate = GetNetTime(NetTimeDate, m_services.http, m_services.codec, nullptr, &dateAnswer);
   RequestTimes answer;
   const std::string timeText = GetNetTime(NetTimeTime, m_services.http, m_services.codec, &answer);
-  if (!seedClock(timeText, answer)) {
+  if (!seedClock(timeText, answer) || !settleStartUpDate(dateAnswer, answer)) {
     XIAOSHI_TRY(showNote(texts::NoTimeNote));
     m_retryWait = FirstRetryWait;
     m_retryAt = m_services.elapsed.now() + m_retryWait;
   }
   // Enabled even without a time, so a later calibration that seeds the clock finds it ticking.
   return elements.setTimerEnabled(ElementId::ClockTimer, true);
+}
+
+bool FormTime::settleStartUpDate(const RequestTimes& date, const RequestTimes& time) {
+  const auto served = readDate(NetDate);
+  const auto shown = timeOfDay(m_fields);
+  // A date the program cannot read, or fields that make no time of day, stay as served.
+  if (!served || !shown)
+    return true;
+  const std::optional<int> day = possibleDays(date, time, *shown).only();
+  const auto moved = day ? movedByDays(served->first, *day) : std::nullopt;
+  if (!moved) {
+    // Which day the time belongs to cannot be told: no clock rather than a wrong day.
+    m_clockRunning = false;
+    return false;
+  }
+  if (*day != 0) {
+    NetDate = writeDate(served->second, *moved);
+    placeAnchor();
+  }
+  return true;
 }
 
 Status FormTime::Timer1_Timer() {

@@ -75,13 +75,24 @@ private:
   // The calibration's steps (form/calibrate.cpp).
   struct Fetched {
     std::string text;
+    // The date and time, the date moved on when a midnight fell between their readings.
     DateTime date;
+    // The date as served, or so written when it was moved on.
+    std::string dateText;
     bool hasTime = false;
     // When the time was asked for and answered.
     RequestTimes answer;
   };
   // A fetch that gives a calendar date; the time too, when the service sent one.
-  std::optional<Fetched> fetchForCalibration();
+  // The error's prompt says why there is none.
+  Result<Fetched> fetchForCalibration();
+  // The day of the time answer, in days from the served date; none when the
+  // answers leave several possible and a running clock does not settle it.
+  std::optional<int> timeAnswerDay(const DateTime& fetched, const RequestTimes& date,
+                                   const RequestTimes& time) const;
+  // Start-up's date and time came from two fetches: NetDate moved on when a
+  // midnight fell between them; false when that cannot be told.
+  bool settleStartUpDate(const RequestTimes& date, const RequestTimes& time);
   // Seeds the clock and NetDate from a fetch that holds a time; false when it cannot.
   bool seedFrom(const Fetched& fetched);
   // A running clock checked against a fresh fetch: re-seeded from it when the two disagree.

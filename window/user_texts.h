@@ -18,6 +18,10 @@ inline constexpr std::string_view FetchingNote = "正在获取网络时间…";
 
 inline constexpr std::string_view CalibrationFailed = "网络校时失败，请稍后再尝试！";
 inline constexpr std::string_view ConfirmationTitle = "澜岫提示";
+// The service's midnight fell between its date and its time, and which day the time
+// belongs to cannot be told.
+inline constexpr std::string_view MidnightUnclear =
+    "网络时间正跨过午夜，无法确定日期，系统时间未更改。请稍后再试。";
 
 // What the user sees when a handler ends with an error the core gave no prompt.
 inline constexpr std::string_view GenericFailure = "操作失败";

@@ -7,6 +7,9 @@
 # CASE is one of:
 #   zones     the development service (nginx, started in New York's zone) on the true clock; the
 #             program under Asia/Shanghai, UTC and America/New_York writes the same true instant
+#   midnight  the service's clock runs up to its midnight (the nearest one of Beijing's, so the
+#             correction stays small) and holds each date answer back 1.5 s; a click at
+#             23:59:59.3 writes the new day's 00:00:0x within 0.5 s of the service, or refuses
 #
 # The system bus is a dbus-daemon of the test's own with the mock timedated on it: the
 # machine's clock is never reached. What the boxes say is read through the box log.
@@ -124,8 +127,46 @@ zones)
   echo "measured: off the true time by ${results[*]}"
   echo "PASS: under three zones the program wrote the true instant, within 2 s"
   ;;
+midnight)
+  # The service's midnight comes 25 s from now: its clock is this machine's plus $shift.
+  now=${EPOCHREALTIME/./}
+  now_s=$((now / 1000000))
+  sod=$(beijing_second_of_day)
+  midnight=$((sod < 43200 ? now_s - sod : now_s - sod + 86400))
+  shift_us=$(((midnight - 25) * 1000000 - now))
+  start_py_service --offset "$(awk -v u="$shift_us" 'BEGIN { printf "%.6f", u / 1e6 }')" \
+    --date-delay 1.5
+  new_day=$(TZ=Asia/Shanghai date -d "@$midnight" +%F)
+  run_program Asia/Shanghai
+  # The click at the service's 23:59:59.3.
+  click_at=$(((midnight - 25) * 1000000 - shift_us + 24300000))
+  left=$((click_at - ${EPOCHREALTIME/./}))
+  ((left > 0)) || fail "start-up took too long: the click is ${left#-} us late"
+  sleep "$(awk -v u="$left" 'BEGIN { printf "%.6f", u / 1e6 }')"
+  before=$(set_time_calls | wc -l)
+  calibrate
+  said=$(tail -n1 "$work/boxes")
+  close_box
+  mapfile -t calls < <(set_time_calls)
+  if [[ $said == "$Caption"$'\t'* ]]; then
+    [[ $said == *无法确定日期* ]] || fail "a failure box that is not the midnight one: $said"
+    ((${#calls[@]} == before)) || fail "the refusal wrote the clock: ${calls[*]}"
+    echo "PASS: the click across the service's midnight refused: $said"
+    exit 0
+  fi
+  [[ $said =~ ^$Confirmation$'\t'网络时间：$new_day\ 00:00:0[0-9]现在已经校准！$ ]] ||
+    fail "the confirmation does not tell $new_day 00:00:0x: $said"
+  ((${#calls[@]} == before + 1)) || fail "expected one SetTime more: ${calls[*]}"
+  read -r _ usec relative _ <<<"${calls[-1]}"
+  [[ $relative == True ]] || fail "SetTime was not relative"
+  off_ms=$(((usec - shift_us) / 1000))
+  # Half a second, the most a fast answer leaves unknown, and 100 ms for the exchanges.
+  ((off_ms >= -600 && off_ms <= 600)) || fail "written $off_ms ms off the service's time"
+  echo "measured: written $off_ms ms off the service's time; box: $said"
+  echo "PASS: the click at the service's 23:59:59.3 wrote $new_day 00:00:0x"
+  ;;
 *)
-  echo "usage: $0 PROGRAM TIME_SERVICE_BASE TIME_SERVICE_TOOL zones" >&2
+  echo "usage: $0 PROGRAM TIME_SERVICE_BASE TIME_SERVICE_TOOL zones|midnight" >&2
   exit 2
   ;;
 esac

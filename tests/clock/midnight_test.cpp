@@ -1,0 +1,147 @@
+// A midnight between the date's answer and the time's: which day the time belongs to, from when
+// each was asked and answered; and what start-up and a calibration do with it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "clock/answer_day.h"
+#include "clock_fixture.h"
+#include "window/user_texts.h"
+
+namespace xiaoshi::test {
+namespace {
+
+using namespace std::chrono_literals;
+using std::chrono::nanoseconds;
+
+struct DayCase {
+  const char* name;
+  RequestTimes date; // on the elapsed clock
+  RequestTimes time;
+  TimeOfDay served;
+  std::optional<int> day; // from the served date; none: cannot tell
+};
+
+const DayCase DayCases[] = {
+    {"MiddayFast", {0ms, 5ms}, {5ms, 10ms}, {12, 34, 56}, 0},
+    {"JustAfterMidnightFast", {0ms, 5ms}, {5ms, 10ms}, {0, 0, 1}, 0},
+    // The second the time names began within a few ms of the date's reading: either
+    // side of a midnight.
+    {"MidnightSecondFast", {0ms, 5ms}, {5ms, 10ms}, {0, 0, 0}, std::nullopt},
+    // The date read at 23:59:59.x and held back 1.5 s: the time names 00:00:00 or 00:00:01.
+    {"DateLateAtMidnight", {0ms, 1500ms}, {1500ms, 1510ms}, {0, 0, 0}, std::nullopt},
+    {"DateLateSecondAfter", {0ms, 1500ms}, {1500ms, 1510ms}, {0, 0, 1}, std::nullopt},
+    {"DateLateTwoSecondsAfter", {0ms, 1500ms}, {1500ms, 1510ms}, {0, 0, 2}, 0},
+    // The time asked for 3 s after the date came in, and named 00:00:01: the date's
+    // reading was at least 2 s before, on the day before.
+    {"TimeAskedLongAfter", {0ms, 10ms}, {3010ms, 3020ms}, {0, 0, 1}, 1},
+    {"TimeAskedLongAfterLate", {0ms, 10ms}, {3010ms, 3020ms}, {0, 0, 3}, std::nullopt},
+    {"TimeAskedLongAfterLater", {0ms, 10ms}, {3010ms, 3020ms}, {0, 0, 5}, 0},
+    {"JustBeforeMidnight", {0ms, 1500ms}, {1500ms, 1510ms}, {23, 59, 59}, 0},
+    // An elapsed clock that ran backwards: the time read 10 s before the date of
+    // 00:00:0x, so on the day before.
+    {"ClockRanBackwards", {10s, 10s}, {0s, 0s}, {23, 59, 59}, -1},
+    {"ClockRanBackwardsMidday", {10s, 10s}, {0s, 0s}, {12, 0, 0}, 0},
+};
+
+void PrintTo(const DayCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class AnswerDay : public ::testing::TestWithParam<DayCase> {};
+
+TEST_P(AnswerDay, SameDayNextDayOrCannotTell) {
+  const DayCase& c = GetParam();
+  EXPECT_EQ(possibleDays(c.date, c.time, c.served).only(), c.day);
+}
+
+INSTANTIATE_TEST_SUITE_P(Midnight, AnswerDay, ::testing::ValuesIn(DayCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// The service's own clock: the date and the time it answers at each moment of the fake
+// elapsed clock, with the date's answer held back.
+class MidnightService : public ClockFixture {
+protected:
+  // The service's time of day is `at` when the elapsed clock reads `origin`.
+  void runService(nanoseconds at, nanoseconds dateDelay) {
+    origin = platform.elapsed.now() - at;
+    platform.http.whileSending = [this, dateDelay](std::string_view url) {
+      const bool date = url.ends_with("/time/date.asp");
+      const auto seconds =
+          std::chrono::floor<std::chrono::seconds>(platform.elapsed.now() - origin);
+      const auto day = std::chrono::floor<std::chrono::days>(seconds);
+      const std::chrono::hh_mm_ss time(seconds - day);
+      char text[32];
+      if (date) {
+        std::snprintf(text, sizeof text, "2027-01-%02d", 14 + static_cast<int>(day.count()));
+        platform.elapsed.advance(dateDelay);
+      } else {
+        std::snprintf(text, sizeof text, "%02d:%02d:%02d", int(time.hours().count()),
+                      int(time.minutes().count()), int(time.seconds().count()));
+      }
+      platform.http.answer(date ? dateUrl() : timeUrl(), fake::FakeAnswer::text(text));
+    };
+  }
+  nanoseconds origin{};
+};
+
+TEST_F(MidnightService, ACalibrationAcrossMidnightWritesTheNewDay) {
+  runService(23h + 59min + 40s, 0ns);
+  ASSERT_TRUE(form.Form_Load().ok());
+  ASSERT_EQ(line(), "北京时间：2027-01-14 23:59:40");
+  // The click at 23:59:59.3; the date, read then, comes in 1.5 s later.
+  ASSERT_TRUE(tickAfter(19s).ok());
+  platform.elapsed.advance(300ms);
+  runService(23h + 59min + 59s + 300ms, 1500ms);
+  ASSERT_TRUE(form.Image3_Click().ok());
+  ASSERT_EQ(platform.systemClock.written.size(), 1u);
+  const DateTime written = beijing(platform.systemClock.written[0]);
+  EXPECT_EQ((DateTime{written.year, written.month, written.day, written.hour, written.minute}),
+            (DateTime{2027, 1, 15, 0, 0}));
+  // Within half a second of the service's time at the write, 00:00:00.8.
+  const auto at = std::chrono::milliseconds(written.second * 1000 + written.microsecond / 1000);
+  EXPECT_NEAR(static_cast<double>(at.count()), 800.0, 500.0);
+  ASSERT_EQ(platform.messageBox.shown.size(), 1u);
+  EXPECT_EQ(platform.messageBox.shown[0].prompt, "网络时间：2027-01-15 00:00:00现在已经校准！");
+  EXPECT_EQ(form.netDate(), "2027-01-15");
+  EXPECT_EQ(line(), "北京时间：2027-01-15 00:00:00");
+}
+
+TEST_F(MidnightService, WithoutARunningClockTheCalibrationRefuses) {
+  start(std::nullopt, std::nullopt);
+  ASSERT_FALSE(form.clockRunning());
+  runService(23h + 59min + 59s + 300ms, 1500ms);
+  ASSERT_TRUE(form.Image3_Click().ok());
+  EXPECT_TRUE(platform.systemClock.written.empty());
+  ASSERT_EQ(platform.messageBox.shown.size(), 1u);
+  EXPECT_EQ(platform.messageBox.shown[0].prompt, texts::MidnightUnclear);
+  EXPECT_FALSE(form.clockRunning());
+}
+
+TEST_F(MidnightService, AStartUpAcrossMidnightWaitsAndTriesAgain) {
+  // Start-up asks date and time, the date, then the time: the second date comes in 1.5 s
+  // late, past midnight.
+  runService(23h + 59min + 59s + 300ms, 0ns);
+  platform.http.whileSending = [this, inner = platform.http.whileSending,
+                                dates = 0](std::string_view url) mutable {
+    if (url.ends_with("/time/date.asp") && ++dates == 2) {
+      inner(url);
+      platform.elapsed.advance(1500ms);
+      return;
+    }
+    inner(url);
+  };
+  ASSERT_TRUE(form.Form_Load().ok());
+  EXPECT_FALSE(form.clockRunning());
+  EXPECT_EQ(line(), "北京时间：网络时间获取失败");
+  // The retry, clear of midnight, finds the new day.
+  runService(24h + 5s, 0ns);
+  ASSERT_TRUE(tickAfter(5s).ok());
+  ASSERT_TRUE(form.clockRunning());
+  EXPECT_EQ(form.netDate(), "2027-01-15");
+}
+
+} // namespace
+} // namespace xiaoshi::test
