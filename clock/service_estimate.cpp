@@ -51,6 +51,11 @@ ServiceEstimate::Fit ServiceEstimate::take(const Sample& sample) {
   return Fit::Agreed;
 }
 
+nanoseconds ServiceEstimate::widthAt(nanoseconds now) const {
+  const nanoseconds since = std::max(nanoseconds::zero(), now - m_narrowedAt);
+  return m_latest - m_earliest + 2 * (since / 1000000 * DriftPartsPerMillion);
+}
+
 std::int64_t ServiceEstimate::secondsSinceAnchor(nanoseconds now) const {
   return std::chrono::floor<seconds>(now - start()).count();
 }

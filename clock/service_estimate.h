@@ -47,6 +47,10 @@ public:
   // How far into that second `now` is, in [0, 1 s).
   nanoseconds intoSecond(nanoseconds now) const;
 
+  // How wide the span is at `now`: as last narrowed, widened by what the boot
+  // clock may have drifted since. Past 2 s, no second can be placed within ±1 s.
+  nanoseconds widthAt(nanoseconds now) const;
+
   // The span within which the anchor second began, as last narrowed.
   nanoseconds earliest() const { return m_earliest; }
   nanoseconds latest() const { return m_latest; }

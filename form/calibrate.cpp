@@ -16,6 +16,10 @@ namespace xiaoshi {
 
 namespace {
 
+// The widest span the service's second may have begun in, for a write: the
+// instant written is then within ±1 s of the service's.
+constexpr std::chrono::nanoseconds MostSpan = std::chrono::seconds(2);
+
 // Where the fetched date ends: at the blank the time service puts before the
 // time, or at other white space where there is none.
 std::size_t dateEnd(std::string_view text) {
@@ -173,6 +177,9 @@ Status FormTime::Image3_Click() {
     if (*counted > 0)
       XIAOSHI_TRY(showDisplayLine());
   }
+  // A slow service leaves the second it served too loosely placed to write.
+  if (m_clockRunning && m_estimate.widthAt(m_services.elapsed.now()) > MostSpan)
+    return m_services.messageBox.show(texts::ServiceTooSlow, std::nullopt);
   // The fields must make a time of day before anything is written.
   const std::optional<TimeOfDay> shown = timeOfDay(m_fields);
   if (!shown)

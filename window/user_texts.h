@@ -22,6 +22,9 @@ inline constexpr std::string_view ConfirmationTitle = "澜岫提示";
 // belongs to cannot be told.
 inline constexpr std::string_view MidnightUnclear =
     "网络时间正跨过午夜，无法确定日期，系统时间未更改。请稍后再试。";
+// The answers took so long that the service's second cannot be placed within a second.
+inline constexpr std::string_view ServiceTooSlow =
+    "网络响应太慢，无法准确校时，系统时间未更改。请稍后再试。";
 
 // What the user sees when a handler ends with an error the core gave no prompt.
 inline constexpr std::string_view GenericFailure = "操作失败";

@@ -10,6 +10,9 @@
 #   midnight  the service's clock runs up to its midnight (the nearest one of Beijing's, so the
 #             correction stays small) and holds each date answer back 1.5 s; a click at
 #             23:59:59.3 writes the new day's 00:00:0x within 0.5 s of the service, or refuses
+#   slow      every answer 9.9 s after the service read its clock (XIAOSHI_SLOW_DELAY seconds,
+#             when set, to measure): nothing is written and the box says why; with a delay
+#             set, a write is allowed and its error, within 0.5 s plus half the span, reported
 #
 # The system bus is a dbus-daemon of the test's own with the mock timedated on it: the
 # machine's clock is never reached. What the boxes say is read through the box log.
@@ -165,8 +168,33 @@ midnight)
   echo "measured: written $off_ms ms off the service's time; box: $said"
   echo "PASS: the click at the service's 23:59:59.3 wrote $new_day 00:00:0x"
   ;;
+slow)
+  delay=${XIAOSHI_SLOW_DELAY:-9.9}
+  clear_of_midnight
+  start_py_service --date-delay "$delay" --time-delay "$delay"
+  run_program UTC
+  before=$(set_time_calls | wc -l)
+  clicked=$(now_ms)
+  calibrate
+  boxed=$(now_ms)
+  said=$(tail -n1 "$work/boxes")
+  close_box
+  mapfile -t calls < <(set_time_calls)
+  if [[ $said == "$Caption"$'\t'网络响应太慢* ]]; then
+    ((${#calls[@]} == before)) || fail "the refusal wrote the clock: ${calls[*]}"
+    echo "measured: answers $delay s late: refused after $((boxed - clicked)) ms: $said"
+    echo "PASS: a service $delay s late wrote nothing and said so"
+    exit 0
+  fi
+  [[ -n ${XIAOSHI_SLOW_DELAY:-} ]] || fail "answers $delay s late, and the box says: $said"
+  [[ $said == "$Confirmation"$'\t'* ]] || fail "neither written nor refused as slow: $said"
+  ((${#calls[@]} == before + 1)) || fail "expected one SetTime more: ${calls[*]}"
+  read -r _ usec _ <<<"${calls[-1]}"
+  echo "measured: answers $delay s late: written $((usec / 1000)) ms off the true time"
+  echo "PASS: answers $delay s late were written"
+  ;;
 *)
-  echo "usage: $0 PROGRAM TIME_SERVICE_BASE TIME_SERVICE_TOOL zones|midnight" >&2
+  echo "usage: $0 PROGRAM TIME_SERVICE_BASE TIME_SERVICE_TOOL zones|midnight|slow" >&2
   exit 2
   ;;
 esac

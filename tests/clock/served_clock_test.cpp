@@ -1,12 +1,15 @@
-// A midnight between the date's answer and the time's: which day the time belongs to, from when
-// each was asked and answered; and what start-up and a calibration do with it.
+// Against a service with a clock of its own: a midnight between the date's answer and the time's
+// (which day the time belongs to, from when each was asked and answered, and what start-up and a
+// calibration do with it), and answers that come late.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <optional>
 #include <string>
 
 #include "clock/answer_day.h"
+#include "clock/beijing_time.h"
 #include "clock_fixture.h"
 #include "window/user_texts.h"
 
@@ -64,10 +67,11 @@ INSTANTIATE_TEST_SUITE_P(Midnight, AnswerDay, ::testing::ValuesIn(DayCases),
 // elapsed clock, with the date's answer held back.
 class MidnightService : public ClockFixture {
 protected:
-  // The service's time of day is `at` when the elapsed clock reads `origin`.
-  void runService(nanoseconds at, nanoseconds dateDelay) {
+  // The service's time is `at` into 2027-01-14 now; it reads its clock when a request comes
+  // and answers the date `dateDelay` later, the time `timeDelay` later.
+  void runService(nanoseconds at, nanoseconds dateDelay, nanoseconds timeDelay = {}) {
     origin = platform.elapsed.now() - at;
-    platform.http.whileSending = [this, dateDelay](std::string_view url) {
+    platform.http.whileSending = [this, dateDelay, timeDelay](std::string_view url) {
       const bool date = url.ends_with("/time/date.asp");
       const auto seconds =
           std::chrono::floor<std::chrono::seconds>(platform.elapsed.now() - origin);
@@ -80,6 +84,7 @@ protected:
       } else {
         std::snprintf(text, sizeof text, "%02d:%02d:%02d", int(time.hours().count()),
                       int(time.minutes().count()), int(time.seconds().count()));
+        platform.elapsed.advance(timeDelay);
       }
       platform.http.answer(date ? dateUrl() : timeUrl(), fake::FakeAnswer::text(text));
     };
@@ -141,6 +146,47 @@ TEST_F(MidnightService, AStartUpAcrossMidnightWaitsAndTriesAgain) {
   ASSERT_TRUE(tickAfter(5s).ok());
   ASSERT_TRUE(form.clockRunning());
   EXPECT_EQ(form.netDate(), "2027-01-15");
+}
+
+// The written instant is within 0.5 s and half the span of the service's; a span past 2 s
+// (answers more than a second in coming, with nothing narrower known) writes nothing.
+TEST_F(MidnightService, ASlowServiceIsWrittenOnlyWhereItsSecondIsPlaced) {
+  struct Case {
+    const char* name;
+    nanoseconds startUp; // how late each start-up answer is
+    nanoseconds click;   // how late the click's answers are
+    bool written;
+  };
+  const Case cases[] = {
+      {"Fast", 100ms, 100ms, true},
+      {"SlowClickAfterAFastStart", 0ns, 9900ms, true},
+      {"ThreeSeconds", 3s, 3s, false},
+      {"SlowThroughout", 9900ms, 9900ms, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform.systemClock.written.clear();
+    platform.messageBox.shown.clear();
+    runService(12h + 250ms, c.startUp, c.startUp);
+    ASSERT_TRUE(form.Form_Load().ok());
+    ASSERT_TRUE(tickAfter(1s).ok());
+    runService(platform.elapsed.now() - origin, c.click, c.click);
+    ASSERT_TRUE(form.Image3_Click().ok());
+    ASSERT_EQ(platform.messageBox.shown.size(), 1u);
+    if (!c.written) {
+      EXPECT_TRUE(platform.systemClock.written.empty());
+      EXPECT_EQ(platform.messageBox.shown[0].prompt, texts::ServiceTooSlow);
+      continue;
+    }
+    ASSERT_EQ(platform.systemClock.written.size(), 1u);
+    const auto written = instantOf(beijing(platform.systemClock.written[0]));
+    const auto service =
+        instantOf(DateTime{2027, 1, 14}) +
+        std::chrono::duration_cast<std::chrono::microseconds>(platform.elapsed.now() - origin);
+    const double off = std::chrono::duration<double>(written - service).count();
+    const double bound = 0.5 + std::chrono::duration<double>(c.click).count() / 2;
+    EXPECT_LE(std::abs(off), bound) << "written " << off << " s off";
+  }
 }
 
 } // namespace
