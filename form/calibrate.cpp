@@ -20,6 +20,18 @@ namespace {
 // instant written is then within ±1 s of the service's.
 constexpr std::chrono::nanoseconds MostSpan = std::chrono::seconds(2);
 
+// The most the clock is moved without asking: what the Windows time service
+// keeps by default on a machine of its own.
+constexpr std::chrono::minutes LargestSilentCorrection = std::chrono::hours(15);
+
+// A date and time as the boxes show them.
+std::string shownInstant(const DateTime& when) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", when.year, when.month, when.day,
+                when.hour, when.minute, when.second);
+  return text;
+}
+
 // Where the fetched date ends: at the blank the time service puts before the
 // time, or at other white space where there is none.
 std::size_t dateEnd(std::string_view text) {
@@ -153,6 +165,43 @@ Status FormTime::calibrationFailed() {
   return m_services.messageBox.show(texts::CalibrationFailed, std::nullopt);
 }
 
+Result<FormTime::WriteInstant> FormTime::instantToWrite(const Fetched& fetched) {
+  const auto refused = [](std::string_view prompt) {
+    return texts::withPrompt(makeError(ErrorKind::Failed, "nothing to write"), std::string(prompt));
+  };
+  // The fields as of this moment, not as of the last tick: a click just after
+  // waking from a suspend comes before the tick that would count the sleep.
+  if (m_clockRunning) {
+    const auto counted = countElapsedSeconds();
+    if (!counted)
+      return refused(texts::CalibrationFailed);
+    if (*counted > 0)
+      XIAOSHI_TRY(showDisplayLine());
+  }
+  // A slow service leaves the second it served too loosely placed to write.
+  if (m_clockRunning && m_estimate.widthAt(m_services.elapsed.now()) > MostSpan)
+    return refused(texts::ServiceTooSlow);
+  // The fields must make a time of day before anything is written.
+  const std::optional<TimeOfDay> shown = timeOfDay(m_fields);
+  if (!shown)
+    return refused(texts::CalibrationFailed);
+
+  // One instant, written once, so date and time cannot straddle midnight. It
+  // stays inside the calendar and after the build: a service whose own clock
+  // lost power must not take the computer's with it.
+  const std::optional<DateTime> when = calibrationInstant(fetched.date, fetched.hasTime, *shown,
+                                                          m_clockRunning ? intoShownSecond() : 0);
+  const DateTime earliest{settings::EarliestYear, settings::EarliestMonth, settings::EarliestDay};
+  if (!when || *when < earliest)
+    return refused(texts::CalibrationFailed);
+  // The service's time is Beijing time; the clock is given that instant whatever zone the
+  // desktop keeps.
+  const std::optional<DateTime> utc = beijingToUtc(*when);
+  if (!utc)
+    return refused(texts::CalibrationFailed);
+  return WriteInstant{*when, *utc, joined(m_fields)};
+}
+
 Status FormTime::Image3_Click() {
   const FetchingGuard fetching(m_fetching);
   const Result<Fetched> fetched = fetchForCalibration();
@@ -168,42 +217,33 @@ Status FormTime::Image3_Click() {
     XIAOSHI_TRY(correctClockFrom(*fetched));
   }
 
-  // The fields as of this moment, not as of the last tick: a click just after
-  // waking from a suspend comes before the tick that would count the sleep.
-  if (m_clockRunning) {
-    const auto counted = countElapsedSeconds();
-    if (!counted)
-      return calibrationFailed();
-    if (*counted > 0)
-      XIAOSHI_TRY(showDisplayLine());
+  Result<WriteInstant> instant = instantToWrite(*fetched);
+  if (!instant)
+    return m_services.messageBox.show(texts::promptOf(instant.error()), std::nullopt);
+  // A large correction is the user's to make: a dead battery, or a service gone wrong.
+  const Result<DateTime> now = m_services.systemClock.utcNow();
+  if (!now)
+    return calibrationFailed();
+  const auto apart = instantOf(instant->utc) - instantOf(*now);
+  if (std::chrono::abs(apart) > LargestSilentCorrection) {
+    const std::string prompt = texts::largeCorrection(
+        shownInstant(utcToBeijing(*now).value_or(*now)), shownInstant(instant->beijing),
+        std::chrono::round<std::chrono::minutes>(apart).count());
+    const bool go = XIAOSHI_TRY(m_services.messageBox.ask(
+        prompt, texts::LargeCorrectionTitle, texts::LargeCorrectionYes, texts::LargeCorrectionNo));
+    if (!go)
+      return {};
+    // The box was up a while: the instant as of now.
+    instant = instantToWrite(*fetched);
+    if (!instant)
+      return m_services.messageBox.show(texts::promptOf(instant.error()), std::nullopt);
   }
-  // A slow service leaves the second it served too loosely placed to write.
-  if (m_clockRunning && m_estimate.widthAt(m_services.elapsed.now()) > MostSpan)
-    return m_services.messageBox.show(texts::ServiceTooSlow, std::nullopt);
-  // The fields must make a time of day before anything is written.
-  const std::optional<TimeOfDay> shown = timeOfDay(m_fields);
-  if (!shown)
-    return calibrationFailed();
 
-  // One instant, written once, so date and time cannot straddle midnight. It
-  // stays inside the calendar and after the build: a service whose own clock
-  // lost power must not take the computer's with it.
-  const std::optional<DateTime> when = calibrationInstant(fetched->date, fetched->hasTime, *shown,
-                                                          m_clockRunning ? intoShownSecond() : 0);
-  const DateTime earliest{settings::EarliestYear, settings::EarliestMonth, settings::EarliestDay};
-  if (!when || *when < earliest)
-    return calibrationFailed();
-  // The service's time is Beijing time; the clock is given that instant whatever zone the
-  // desktop keeps.
-  const std::optional<DateTime> utc = beijingToUtc(*when);
-  if (!utc)
-    return calibrationFailed();
   // The box tells the time written, though the clock ticks on while the system answers.
-  const std::string writtenTime = joined(m_fields);
-  if (auto written = m_services.systemClock.setUtcDateTime(*utc); !written)
+  if (auto written = m_services.systemClock.setUtcDateTime(instant->utc); !written)
     return m_services.messageBox.show(texts::clockRefusal(written.error().kind), std::nullopt);
   return m_services.messageBox.show(
-      texts::confirmation(writtenDate(*when, fetched->dateText), writtenTime),
+      texts::confirmation(writtenDate(instant->beijing, fetched->dateText), instant->time),
       texts::ConfirmationTitle);
 }
 

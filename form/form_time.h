@@ -102,6 +102,14 @@ private:
   // The date of the written instant as the service writes its dates.
   std::string writtenDate(const DateTime& when, std::string_view fetchedDate) const;
   Status calibrationFailed();
+  // The instant a calibration writes, in Beijing time and UTC, and the time the box tells.
+  struct WriteInstant {
+    DateTime beijing;
+    DateTime utc;
+    std::string time;
+  };
+  // The error's prompt says why nothing can be written.
+  Result<WriteInstant> instantToWrite(const Fetched& fetched);
 
   Services& m_services;
 

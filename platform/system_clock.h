@@ -15,6 +15,8 @@ public:
   // time synchronisation is on) or Unavailable (no clock service, nothing
   // sent); NoAnswer when the call went out and no answer came.
   virtual Status setUtcDateTime(const DateTime& utc) = 0;
+  // What the clock reads now, as a UTC date and time.
+  virtual Result<DateTime> utcNow() const = 0;
 };
 
 } // namespace xiaoshi

@@ -1,6 +1,7 @@
 // Every text the user reads that the program itself writes, in one place.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,15 @@ std::string helpText(std::string_view program, std::string_view version);
 // No window can be opened: the X display named (empty when unset) and the Wayland
 // display, if any, that has no X server beside it.
 std::string noDisplay(std::string_view display, std::string_view waylandDisplay);
+
+// Asked before the clock is moved by more than 15 hours.
+inline constexpr std::string_view LargeCorrectionTitle = "校时确认";
+inline constexpr std::string_view LargeCorrectionYes = "校准";
+inline constexpr std::string_view LargeCorrectionNo = "取消";
+// The computer's time and the network's, both Beijing time, and how many minutes the
+// network's is later (negative: earlier).
+std::string largeCorrection(std::string_view computer, std::string_view network,
+                            std::int64_t networkLaterMinutes);
 
 // The confirmation after the clock was set.
 std::string confirmation(std::string_view date, std::string_view time);

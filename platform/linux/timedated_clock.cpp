@@ -273,6 +273,21 @@ std::optional<std::int64_t> utcMicroseconds(const DateTime& utc) {
   return instant.time_since_epoch().count();
 }
 
+Result<DateTime> TimedatedClock::utcNow() const {
+  using namespace std::chrono;
+  const sys_time<microseconds> now{microseconds(microsecondsOf(CLOCK_REALTIME))};
+  const sys_days today = floor<days>(now);
+  const year_month_day date(today);
+  const hh_mm_ss<microseconds> time(now - today);
+  return DateTime{int(date.year()),
+                  static_cast<int>(unsigned(date.month())),
+                  static_cast<int>(unsigned(date.day())),
+                  static_cast<int>(time.hours().count()),
+                  static_cast<int>(time.minutes().count()),
+                  static_cast<int>(time.seconds().count()),
+                  static_cast<int>(time.subseconds().count())};
+}
+
 Status TimedatedClock::setUtcDateTime(const DateTime& utc) {
   const auto usec = utcMicroseconds(utc);
   if (!usec)

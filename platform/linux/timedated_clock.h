@@ -30,6 +30,8 @@ public:
   // Runs the calling thread's Qt event loop until the answer comes, so it
   // needs a QCoreApplication; the bus is spoken to on a thread of its own.
   Status setUtcDateTime(const DateTime& utc) override;
+  // CLOCK_REALTIME.
+  Result<DateTime> utcNow() const override;
 
 private:
   std::chrono::milliseconds m_callTimeout;

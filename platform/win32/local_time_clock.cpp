@@ -42,6 +42,23 @@ bool toSystemTime(const DateTime& when, SYSTEMTIME& out) {
   return true;
 }
 
+Result<DateTime> systemUtcNow() {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  SYSTEMTIME fields;
+  if (!FileTimeToSystemTime(&now, &fields))
+    return makeError(ErrorKind::Failed, "the system time does not convert");
+  // FILETIME counts 100 ns; the microseconds are taken from it, not the milliseconds.
+  const ULONGLONG ticks = (ULONGLONG{now.dwHighDateTime} << 32) | now.dwLowDateTime;
+  return DateTime{fields.wYear,
+                  fields.wMonth,
+                  fields.wDay,
+                  fields.wHour,
+                  fields.wMinute,
+                  fields.wSecond,
+                  static_cast<int>(ticks / 10 % 1000000)};
+}
+
 Status SystemTimeClock::setUtcDateTime(const DateTime& utc) {
   SYSTEMTIME instant;
   if (!toSystemTime(utc, instant))

@@ -13,6 +13,8 @@ using SetSystemTimeFunction = BOOL(WINAPI*)(const SYSTEMTIME*);
 
 // SYSTEMTIME of a date and time; false when Windows cannot hold it.
 bool toSystemTime(const DateTime& when, SYSTEMTIME& out);
+// The system clock now, UTC, from GetSystemTimeAsFileTime.
+Result<DateTime> systemUtcNow();
 
 class SystemTimeClock final : public SystemClock {
 public:
@@ -22,6 +24,7 @@ public:
   // Writes the UTC instant once: no zone and no daylight saving setting of the
   // desktop takes part.
   Status setUtcDateTime(const DateTime& utc) override;
+  Result<DateTime> utcNow() const override { return systemUtcNow(); }
 
 private:
   SetSystemTimeFunction m_setSystemTime;

@@ -9,6 +9,10 @@
 
 namespace xiaoshi::win32 {
 
+Result<DateTime> RecordingClock::utcNow() const {
+  return systemUtcNow();
+}
+
 Status RecordingClock::setUtcDateTime(const DateTime& when) {
   // The same range check as the real clock, so the test build refuses what it would.
   SYSTEMTIME checked;

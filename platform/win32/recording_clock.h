@@ -11,6 +11,8 @@ namespace xiaoshi::win32 {
 class RecordingClock final : public SystemClock {
 public:
   Status setUtcDateTime(const DateTime& utc) override;
+  // The real clock: it is only read.
+  Result<DateTime> utcNow() const override;
 };
 
 } // namespace xiaoshi::win32

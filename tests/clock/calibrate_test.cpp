@@ -533,3 +533,113 @@ TEST(BeijingTime, IsUtcPlusEightAllYear) {
 
 } // namespace
 } // namespace xiaoshi::test
+
+namespace xiaoshi::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A correction of more than 15 hours either way is asked about first; 取消 writes nothing.
+struct FarCase {
+  const char* name;
+  DateTime computer; // the computer's clock, UTC, at the click
+  const char* date;  // served, Beijing time
+  const char* time;
+  bool asked;
+};
+
+const FarCase FarCases[] = {
+    {"Near", {2026, 12, 18, 4, 0, 0}, "2026-12-18", "12:00:00", false},
+    {"FourteenHoursFiftyNineAhead", {2026, 12, 17, 13, 1, 0}, "2026-12-18", "12:00:00", false},
+    {"FifteenHoursOneAhead", {2026, 12, 17, 12, 59, 0}, "2026-12-18", "12:00:00", true},
+    {"FourteenHoursFiftyNineBehind", {2026, 12, 18, 18, 59, 0}, "2026-12-18", "12:00:00", false},
+    {"FifteenHoursOneBehind", {2026, 12, 18, 19, 1, 0}, "2026-12-18", "12:00:00", true},
+    {"BatteryDied", {2000, 1, 1, 0, 0, 0}, "2026-12-18", "12:00:00", true},
+    {"ServiceIn2099", {2026, 12, 18, 4, 0, 0}, "2099-06-01", "12:00:00", true},
+    {"ServiceAtTheLastSecond", {2026, 12, 18, 4, 0, 0}, "9999-12-31", "23:59:59", true},
+};
+
+void PrintTo(const FarCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class FarCorrection : public ClockFixture, public ::testing::WithParamInterface<FarCase> {};
+
+TEST_P(FarCorrection, AskedFirstAndCancelWritesNothing) {
+  const FarCase& c = GetParam();
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes ? "校准" : "取消");
+    platform.systemClock.written.clear();
+    platform.messageBox.shown.clear();
+    platform.messageBox.asked.clear();
+    start(c.date, c.time);
+    platform.systemClock.set(c.computer);
+    platform.messageBox.answer = yes;
+    ASSERT_TRUE(form.Image3_Click().ok());
+    EXPECT_EQ(platform.messageBox.asked.size(), c.asked ? 1u : 0u);
+    if (c.asked) {
+      const auto& question = platform.messageBox.asked[0];
+      EXPECT_EQ(question.title, "校时确认");
+      EXPECT_EQ(question.yes, "校准");
+      EXPECT_EQ(question.no, "取消");
+      const std::string network = "网络时间：" + std::string(c.date) + " " + c.time;
+      EXPECT_NE(question.prompt.find(network), std::string::npos) << question.prompt;
+      EXPECT_NE(question.prompt.find("本机时间："), std::string::npos) << question.prompt;
+    }
+    if (c.asked && !yes) {
+      EXPECT_TRUE(platform.systemClock.written.empty());
+      EXPECT_TRUE(platform.messageBox.shown.empty()) << "取消 ends the calibration";
+      continue;
+    }
+    ASSERT_EQ(platform.systemClock.written.size(), 1u);
+    const DateTime written = beijing(platform.systemClock.written[0]);
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%04d-%02d-%02d %02d:%02d:%02d", written.year, written.month,
+                  written.day, written.hour, written.minute, written.second);
+    EXPECT_EQ(shown, std::string(c.date) + " " + c.time);
+    ASSERT_EQ(platform.messageBox.shown.size(), 1u);
+    EXPECT_EQ(platform.messageBox.shown[0].title, std::optional<std::string>("澜岫提示"));
+    if (!c.asked)
+      break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Calibration, FarCorrection, ::testing::ValuesIn(FarCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(Calibration, TheQuestionShowsBothTimesAndTheirDifference) {
+  start("2026-12-18", "12:00:00");
+  platform.systemClock.set({2026, 12, 17, 1, 55, 0});
+  ASSERT_TRUE(form.Image3_Click().ok());
+  ASSERT_EQ(platform.messageBox.asked.size(), 1u);
+  EXPECT_EQ(platform.messageBox.asked[0].prompt, "本机时间与网络时间相差超过15小时。\n"
+                                                 "本机时间：2026-12-17 09:55:00\n"
+                                                 "网络时间：2026-12-18 12:00:00\n"
+                                                 "本机时钟慢了1天2小时5分钟（均为北京时间）。\n"
+                                                 "是否按网络时间校准本机时钟？");
+  platform.messageBox.asked.clear();
+  start("2026-12-18", "12:00:00");
+  platform.systemClock.set({2026, 12, 20, 4, 0, 0});
+  ASSERT_TRUE(form.Image3_Click().ok());
+  ASSERT_EQ(platform.messageBox.asked.size(), 1u);
+  EXPECT_NE(platform.messageBox.asked[0].prompt.find("本机时钟快了2天0小时0分钟"),
+            std::string::npos)
+      << platform.messageBox.asked[0].prompt;
+}
+
+// The time the user takes over the question is not lost: the instant is taken after it.
+TEST_F(Calibration, TheInstantIsTakenAfterTheQuestion) {
+  start("2099-06-01", "12:00:00");
+  platform.messageBox.whileAsked = [this] {
+    platform.elapsed.advance(30s);
+    ASSERT_TRUE(form.Timer1_Timer().ok());
+  };
+  ASSERT_TRUE(form.Image3_Click().ok());
+  ASSERT_EQ(platform.systemClock.written.size(), 1u);
+  EXPECT_EQ(beijing(platform.systemClock.written[0]), (DateTime{2099, 6, 1, 12, 0, 30, 500000}));
+  ASSERT_EQ(platform.messageBox.shown.size(), 1u);
+  EXPECT_EQ(platform.messageBox.shown[0].prompt, "网络时间：2099-06-01 12:00:30现在已经校准！");
+}
+
+} // namespace
+} // namespace xiaoshi::test

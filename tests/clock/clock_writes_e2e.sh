@@ -10,6 +10,8 @@
 #   midnight  the service's clock runs up to its midnight (the nearest one of Beijing's, so the
 #             correction stays small) and holds each date answer back 1.5 s; a click at
 #             23:59:59.3 writes the new day's 00:00:0x within 0.5 s of the service, or refuses
+#   far       the service's clock in 2099: a click asks first (校时确认); Escape (取消) writes
+#             nothing, Return (校准) writes the service's time and confirms
 #   slow      every answer 9.9 s after the service read its clock (XIAOSHI_SLOW_DELAY seconds,
 #             when set, to measure): nothing is written and the box says why; with a delay
 #             set, a write is allowed and its error, within 0.5 s plus half the span, reported
@@ -30,6 +32,7 @@ enter_service_test "${@:1:3}"
 source "$here/../handling/e2e_lib.sh"
 
 readonly CalibrateX=292 CalibrateY=48
+readonly Question='校时确认'
 readonly ServiceTool=$service
 readonly PyService=$here/../lib/test_time_service.py
 
@@ -56,8 +59,15 @@ start_py_service() {
   : >"$work/answers"
   /usr/bin/python3 "$PyService" --mode offset --port "$port" --log "$work/answers" \
     --ready "$work/service.port" "$@" 2>"$work/service.err" &
-  started+=($!)
+  service_pid=$!
+  started+=($service_pid)
   wait_for 20 test -s "$work/service.port" || fail "the test time service did not start"
+}
+
+stop_py_service() {
+  kill "$service_pid" 2>/dev/null || true
+  wait "$service_pid" 2>/dev/null || true
+  rm -f "$work/service.port"
 }
 
 # How many answers the service has sent: the python one's log, or nginx's access log.
@@ -100,10 +110,14 @@ calibrate() {
   click_window $CalibrateX $CalibrateY
   wait_for 40 any_box || fail "no box after the click"
 }
+# The title is the box log's: xdotool's search by name can take one title for another.
 any_box() {
   local title
-  for title in "$Confirmation" "$Caption"; do
-    find_box_once "$title" && box_title=$title && return 0
+  for title in "$Confirmation" "$Caption" "$Question"; do
+    if find_box_once "$title"; then
+      box_title=$(tail -n1 "$work/boxes" | cut -f1)
+      return 0
+    fi
   done
   return 1
 }
@@ -168,6 +182,38 @@ midnight)
   echo "measured: written $off_ms ms off the service's time; box: $said"
   echo "PASS: the click at the service's 23:59:59.3 wrote $new_day 00:00:0x"
   ;;
+far)
+  now=${EPOCHREALTIME/./}
+  shift_us=$(($(date -u -d '2099-06-01 04:00:00' +%s) * 1000000 - now))
+  start_py_service --offset "$(awk -v u="$shift_us" 'BEGIN { printf "%.6f", u / 1e6 }')"
+  run_program UTC
+  calibrate
+  [[ $box_title == "$Question" ]] || fail "no question first: $box_title: $(cat "$work/boxes")"
+  asked=$(tail -n1 "$work/boxes")
+  [[ $asked == *本机时间：*'\n'网络时间：2099-06-01\ 12:0* ]] ||
+    fail "the question does not tell both: $asked"
+  box_keys Escape
+  wait_for 10 box_gone || fail "the question did not close on Escape"
+  sleep 1
+  ! any_box || fail "取消 was followed by a box titled $box_title"
+  (($(set_time_calls | wc -l) == 0)) || fail "取消 wrote the clock: $(set_time_calls)"
+  calibrate
+  [[ $box_title == "$Question" ]] || fail "no question the second time"
+  box_keys Return
+  wait_for 10 box_gone || fail "the question did not close on Return"
+  wait_for 10 any_box || fail "no box after 校准"
+  [[ $box_title == "$Confirmation" ]] || fail "no confirmation after 校准: $(tail -n1 "$work/boxes")"
+  said=$(tail -n1 "$work/boxes")
+  close_box
+  mapfile -t calls < <(set_time_calls)
+  ((${#calls[@]} == 1)) || fail "expected one SetTime: ${calls[*]}"
+  read -r _ usec _ <<<"${calls[0]}"
+  off_ms=$(((usec - shift_us) / 1000))
+  ((off_ms >= -600 && off_ms <= 600)) || fail "written $off_ms ms off the service's time"
+  echo "measured: asked: $asked"
+  echo "measured: written $off_ms ms off the service's time; box: $said"
+  echo "PASS: a correction to 2099 was asked first; 取消 wrote nothing, 校准 wrote it"
+  ;;
 slow)
   delay=${XIAOSHI_SLOW_DELAY:-9.9}
   clear_of_midnight
@@ -194,7 +240,7 @@ slow)
   echo "PASS: answers $delay s late were written"
   ;;
 *)
-  echo "usage: $0 PROGRAM TIME_SERVICE_BASE TIME_SERVICE_TOOL zones|midnight|slow" >&2
+  echo "usage: $0 PROGRAM TIME_SERVICE_BASE TIME_SERVICE_TOOL zones|midnight|far|slow" >&2
   exit 2
   ;;
 esac

@@ -16,7 +16,8 @@ offset      date.asp (YYYY-MM-DD) and time.asp (HH:MM:SS) in Beijing time (UTC+8
 fixture     fixed answers for the Windows request component's tests, kept alive (HTTP/1.1).
             /seen answers with the request line and header names of the request before it;
             /late answers after a second; /stall never answers (for half a minute).
-fault-NAME  date.asp and time.asp (any path) with one fault. Every request line is logged
+fault-NAME  date.asp and time.asp (any path) with one fault; the good answers are Beijing's
+            date of the day the service started and 12:34:56. Every request line is logged
             ("GET path"), and so is the end of its answer ("END path": all sent, or the client
             went away). fault-late gives the good answers, each after --delay seconds.
 
@@ -168,7 +169,10 @@ def plain(status, date, other=None):
     return answer
 
 
-good = plain(200, DATE, TIME)
+# Beijing's date today, so a calibration from the good answers is never a correction of more
+# than a day (which the program would ask about first).
+TODAY = time.strftime("%Y-%m-%d", time.gmtime(time.time() + 8 * 3600)).encode("ascii")
+good = plain(200, TODAY, TIME)
 
 
 def late(req):
