@@ -199,7 +199,11 @@ Result<FormTime::WriteInstant> FormTime::instantToWrite(const Fetched& fetched) 
   const std::optional<DateTime> utc = beijingToUtc(*when);
   if (!utc)
     return refused(texts::CalibrationFailed);
-  return WriteInstant{*when, *utc, joined(m_fields)};
+  // On one line, whatever line breaks the answers brought into the fields.
+  const std::string time = std::string(trimmed(m_fields.hour, WhiteSpace)) + ":" +
+                           std::string(trimmed(m_fields.minute, WhiteSpace)) + ":" +
+                           std::string(trimmed(m_fields.second, WhiteSpace));
+  return WriteInstant{*when, *utc, time};
 }
 
 Status FormTime::Image3_Click() {
@@ -243,7 +247,8 @@ Status FormTime::Image3_Click() {
   if (auto written = m_services.systemClock.setUtcDateTime(instant->utc); !written)
     return m_services.messageBox.show(texts::clockRefusal(written.error().kind), std::nullopt);
   return m_services.messageBox.show(
-      texts::confirmation(writtenDate(instant->beijing, fetched->dateText), instant->time),
+      texts::confirmation(trimmed(writtenDate(instant->beijing, fetched->dateText), WhiteSpace),
+                          instant->time),
       texts::ConfirmationTitle);
 }
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <random>
 #include <string>
 
 #include "clock/clock_fields.h"
@@ -71,6 +72,12 @@ private:
 
   // Start-up that got no usable time tries again by itself, further apart each time.
   Status retryStartUp();
+  // A wait drawn between half the delay and all of it, so copies of the program that
+  // lost the service together do not come back to it together.
+  std::chrono::nanoseconds jittered(std::chrono::nanoseconds delay);
+  // A time answer in a form the fields cannot count (a 12-hour time) as HH:MM:SS;
+  // empty when it reads as no time of day.
+  static std::string readTimeOfDay(std::string_view timeText);
 
   // The calibration's steps (form/calibrate.cpp).
   struct Fetched {
@@ -143,9 +150,10 @@ private:
     FetchingGuard& operator=(const FetchingGuard&) = delete;
     int& m_count;
   };
-  // When start-up tries again, and the wait after that try.
+  // When start-up tries again, and the delay the wait after that try is drawn from.
   std::optional<std::chrono::nanoseconds> m_retryAt;
   std::chrono::nanoseconds m_retryWait{};
+  std::minstd_rand m_random{std::random_device{}()};
 };
 
 } // namespace xiaoshi

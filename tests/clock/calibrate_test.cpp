@@ -627,6 +627,22 @@ TEST_F(Calibration, TheQuestionShowsBothTimesAndTheirDifference) {
       << platform.messageBox.asked[0].prompt;
 }
 
+// Answers with line breaks keep them in the display's texts; the box shows the instant written
+// on one line.
+TEST_F(Calibration, TheConfirmationIsOneLineWhateverTheAnswersHold) {
+  for (const char* end : {"\r\n", "\n", "\t\r"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(end)));
+    platform.messageBox.shown.clear();
+    const std::string date = std::string("2026-12-18") + end;
+    const std::string time = std::string("12:34:56") + end;
+    start(date, time);
+    serve(date, time);
+    ASSERT_TRUE(form.Image3_Click().ok());
+    ASSERT_EQ(platform.messageBox.shown.size(), 1u);
+    EXPECT_EQ(platform.messageBox.shown[0].prompt, "网络时间：2026-12-18 12:34:56现在已经校准！");
+  }
+}
+
 // The time the user takes over the question is not lost: the instant is taken after it.
 TEST_F(Calibration, TheInstantIsTakenAfterTheQuestion) {
   start("2099-06-01", "12:00:00");

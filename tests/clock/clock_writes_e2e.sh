@@ -12,6 +12,9 @@
 #             23:59:59.3 writes the new day's 00:00:0x within 0.5 s of the service, or refuses
 #   far       the service's clock in 2099: a click asks first (校时确认); Escape (取消) writes
 #             nothing, Return (校准) writes the service's time and confirms
+#   twelve    the time on the 12-hour clock (03:45:48 PM, then 下午 3:45:48): start-up seeds the
+#             clock from it at once (no retry follows), and a click writes the true time
+#   lines     every body followed by CR LF: the confirmation is one line, the instant true
 #   slow      every answer 9.9 s after the service read its clock (XIAOSHI_SLOW_DELAY seconds,
 #             when set, to measure): nothing is written and the box says why; with a delay
 #             set, a write is allowed and its error, within 0.5 s plus half the span, reported
@@ -214,6 +217,43 @@ far)
   echo "measured: written $off_ms ms off the service's time; box: $said"
   echo "PASS: a correction to 2099 was asked first; 取消 wrote nothing, 校准 wrote it"
   ;;
+twelve)
+  for form in pm zh; do
+    clear_of_midnight
+    start_py_service --time-form "$form"
+    run_program UTC
+    # A time the start-up could not read would be tried again after 2.5 to 5 s.
+    sleep 6
+    (($(answers_sent) == 4)) || fail "$form: start-up tried again: $(cat "$work/answers")"
+    before=$(set_time_calls | wc -l)
+    calibrate
+    said=$(tail -n1 "$work/boxes")
+    [[ $box_title == "$Confirmation" ]] || fail "$form: no confirmation: $said"
+    close_box
+    mapfile -t calls < <(set_time_calls)
+    ((${#calls[@]} == before + 1)) || fail "$form: expected one SetTime more: ${calls[*]}"
+    check_true_call "${calls[-1]}"
+    echo "measured: $form: $(grep -m1 time.asp "$work/answers" | cut -d' ' -f1) answered; $offset_ms ms off; $said"
+    end_program
+    stop_py_service
+  done
+  echo "PASS: 12-hour times seeded the clock at start-up and were written true"
+  ;;
+lines)
+  clear_of_midnight
+  start_py_service --line-end
+  run_program UTC
+  calibrate
+  said=$(tail -n1 "$work/boxes")
+  close_box
+  [[ $said =~ ^$Confirmation$'\t'网络时间：[0-9]{4}-[0-9]{2}-[0-9]{2}\ [0-9]{2}:[0-9]{2}:[0-9]{2}现在已经校准！$ ]] ||
+    fail "the confirmation is not one line: $said"
+  mapfile -t calls < <(set_time_calls)
+  ((${#calls[@]} == 1)) || fail "expected one SetTime: ${calls[*]}"
+  check_true_call "${calls[0]}"
+  echo "measured: $offset_ms ms off; $said"
+  echo "PASS: bodies ending in CR LF gave a one-line confirmation and a true write"
+  ;;
 slow)
   delay=${XIAOSHI_SLOW_DELAY:-9.9}
   clear_of_midnight
@@ -240,7 +280,7 @@ slow)
   echo "PASS: answers $delay s late were written"
   ;;
 *)
-  echo "usage: $0 PROGRAM TIME_SERVICE_BASE TIME_SERVICE_TOOL zones|midnight|far|slow" >&2
+  echo "usage: $0 PROGRAM TIME_SERVICE_BASE TIME_SERVICE_TOOL zones|midnight|far|twelve|lines|slow" >&2
   exit 2
   ;;
 esac
