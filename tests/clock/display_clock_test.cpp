@@ -128,8 +128,8 @@ struct StartFailureCase {
 };
 
 const StartFailureCase StartFailures[] = {
-    {"ServiceDown", std::nullopt}, {"EmptyAnswer", ""},          {"TwoParts", "12:34"},
-    {"NotNumbers", "ab:cd:ef"},    {"FourParts", "12:34:56:78"}, {"EmptyPart", "12::56"},
+    {"ServiceDown", std::nullopt}, {"EmptyAnswer", ""},     {"NotNumbers", "ab:cd:ef"},
+    {"FourParts", "12:34:56:78"},  {"EmptyPart", "12::56"},
 };
 
 void PrintTo(const StartFailureCase& c, std::ostream* out) {
@@ -344,15 +344,16 @@ TEST_F(Retries, TwoCopiesTryAgainAtDifferentMoments) {
   EXPECT_NE(mine, theirs);
 }
 
-// A 12-hour time answer seeds the clock at start-up, on the 24-hour clock, as a calibration
-// reads it; nothing is tried again.
+// A 12-hour time answer, or hours and minutes alone, seeds the clock at start-up, on the
+// 24-hour clock, as a calibration reads it; nothing is tried again.
 TEST_F(Retries, ATwelveHourTimeSeedsTheClockAtOnce) {
   struct Case {
     const char* served;
     const char* fields;
   };
   for (const Case& c : {Case{"03:45:48 PM", "15:45:48"}, Case{"下午 1:02:03", "13:02:03"},
-                        Case{"上午 12:00:05", "00:00:05"}, Case{"11:59:59 AM\r\n", "11:59:59"}}) {
+                        Case{"上午 12:00:05", "00:00:05"}, Case{"11:59:59 AM\r\n", "11:59:59"},
+                        Case{"12:34", "12:34:00"}}) {
     SCOPED_TRACE(c.served);
     start("2026-12-18", c.served);
     ASSERT_TRUE(form.clockRunning());
