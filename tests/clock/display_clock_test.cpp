@@ -150,7 +150,8 @@ TEST_P(StartFailureTable, NoteInTheLineAndTheTickLeavesTheFieldsAlone) {
   EXPECT_FALSE(form.clockRunning());
   EXPECT_TRUE(platform.elements.timerEnabled(ElementId::ClockTimer));
   platform.log.clear();
-  for (int i = 0; i < 3; ++i)
+  // Ticks before the first retry, which comes 2.5 s at the earliest.
+  for (int i = 0; i < 2; ++i)
     EXPECT_TRUE(tickAfter(1s).ok()) << "no error each second";
   EXPECT_TRUE(platform.log.calls().empty());
   EXPECT_EQ(line(), "北京时间：网络时间获取失败");
