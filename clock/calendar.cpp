@@ -25,6 +25,18 @@ std::chrono::sys_days dayOf(const DateTime& when) {
                                  day(static_cast<unsigned>(when.day))});
 }
 
+std::optional<DateTime> movedByDays(const DateTime& when, int days) {
+  using namespace std::chrono;
+  const year_month_day moved(dayOf(when) + std::chrono::days(days));
+  if (moved.year() < year(1) || moved.year() > year(9999))
+    return std::nullopt;
+  DateTime result = when;
+  result.year = int(moved.year());
+  result.month = static_cast<int>(unsigned(moved.month()));
+  result.day = static_cast<int>(unsigned(moved.day()));
+  return result;
+}
+
 std::optional<TimeOfDay> timeOfDay(const ClockFields& fields) {
   const auto hour = wholeBelow(fields.hour, 24);
   const auto minute = wholeBelow(fields.minute, 60);

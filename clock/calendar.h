@@ -18,6 +18,9 @@ struct TimeOfDay {
 // The calendar day of a date value.
 std::chrono::sys_days dayOf(const DateTime& when);
 
+// The same time of day, days later (or earlier); none outside years 1 to 9999.
+std::optional<DateTime> movedByDays(const DateTime& when, int days);
+
 // The fields as a time of day; none when they make none: a second of 61
 // counts on in the display but is no time to set a clock to.
 std::optional<TimeOfDay> timeOfDay(const ClockFields& fields);

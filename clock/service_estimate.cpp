@@ -24,28 +24,36 @@ void ServiceEstimate::anchor(nanoseconds sent, nanoseconds answered) {
   m_narrowedAt = answered;
 }
 
-ServiceEstimate::Fit ServiceEstimate::take(const Sample& sample) {
-  if (sample.second > FarSeconds || sample.second < -FarSeconds) {
-    anchor(sample.sent, sample.answered);
-    return Fit::Anchored;
-  }
-  // Where the anchor second began by this answer alone.
+std::optional<ServiceEstimate::Spans> ServiceEstimate::spansWith(const Sample& sample) const {
+  if (sample.second > FarSeconds || sample.second < -FarSeconds)
+    return std::nullopt;
   const nanoseconds shift = seconds(sample.second);
-  const nanoseconds earliest = std::min(sample.sent, sample.answered) - seconds(1) - shift;
-  const nanoseconds latest = sample.answered - shift;
-  // The old span, widened by what the boot clock may have drifted since.
   const nanoseconds since = std::max(nanoseconds::zero(), sample.answered - m_narrowedAt);
   const nanoseconds slack = since / 1000000 * DriftPartsPerMillion;
-  const nanoseconds oldEarliest = m_earliest - slack;
-  const nanoseconds oldLatest = m_latest + slack;
-  if (latest < oldEarliest || earliest > oldLatest) {
+  return Spans{std::min(sample.sent, sample.answered) - seconds(1) - shift, sample.answered - shift,
+               m_earliest - slack, m_latest + slack};
+}
+
+bool ServiceEstimate::fits(const Sample& sample) const {
+  const auto spans = spansWith(sample);
+  return spans && spans->meet();
+}
+
+ServiceEstimate::Fit ServiceEstimate::take(const Sample& sample) {
+  const auto spans = spansWith(sample);
+  if (!spans || !spans->meet()) {
     anchor(sample.sent, sample.answered);
     return Fit::Anchored;
   }
-  m_earliest = std::max(earliest, oldEarliest);
-  m_latest = std::min(latest, oldLatest);
+  m_earliest = std::max(spans->earliest, spans->oldEarliest);
+  m_latest = std::min(spans->latest, spans->oldLatest);
   m_narrowedAt = sample.answered;
   return Fit::Agreed;
+}
+
+nanoseconds ServiceEstimate::widthAt(nanoseconds now) const {
+  const nanoseconds since = std::max(nanoseconds::zero(), now - m_narrowedAt);
+  return m_latest - m_earliest + 2 * (since / 1000000 * DriftPartsPerMillion);
 }
 
 std::int64_t ServiceEstimate::secondsSinceAnchor(nanoseconds now) const {

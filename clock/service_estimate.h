@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 namespace xiaoshi {
 
@@ -37,17 +38,32 @@ public:
   // An answer on the anchor's scale; when it contradicts the span, its second
   // becomes the anchor and the caller counts from it anew.
   Fit take(const Sample& sample);
+  // Whether the answer could be true with the span, changing nothing: what
+  // take would answer with Agreed.
+  bool fits(const Sample& sample) const;
 
   // Whole seconds from the anchor second to the one current at `now`.
   std::int64_t secondsSinceAnchor(nanoseconds now) const;
   // How far into that second `now` is, in [0, 1 s).
   nanoseconds intoSecond(nanoseconds now) const;
 
+  // How wide the span is at `now`: as last narrowed, widened by what the boot
+  // clock may have drifted since. Past 2 s, no second can be placed within ±1 s.
+  nanoseconds widthAt(nanoseconds now) const;
+
   // The span within which the anchor second began, as last narrowed.
   nanoseconds earliest() const { return m_earliest; }
   nanoseconds latest() const { return m_latest; }
 
 private:
+  // Where the anchor second began by the sample alone, and the old span widened
+  // by what the boot clock may have drifted since; none when the sample is too far off.
+  struct Spans {
+    nanoseconds earliest, latest, oldEarliest, oldLatest;
+    bool meet() const { return !(latest < oldEarliest || earliest > oldLatest); }
+  };
+  std::optional<Spans> spansWith(const Sample& sample) const;
+
   // The best guess of the anchor second's start: the middle of the span.
   nanoseconds start() const { return m_earliest + (m_latest - m_earliest) / 2; }
 

@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "clock/answer_day.h"
+#include "clock/beijing_time.h"
 #include "clock/calendar.h"
 #include "clock/calibration_instant.h"
 #include "clock/regional_text.h"
@@ -12,20 +14,23 @@
 
 namespace xiaoshi {
 
-std::optional<FormTime::Fetched> FormTime::fetchForCalibration() {
-  RequestTimes answer;
-  std::string text = GetNetTime(NetTimeBoth, m_services.http, m_services.codec, &answer);
-  // Nothing is written unless the fetched text is a calendar date; a time
-  // alone or an error page ends here.
-  const auto date = textToDate(text);
-  if (text.empty() || !date)
-    return std::nullopt;
-  // The date formats hold no colon, so a colon means the service sent a time too.
-  const bool hasTime = text.find(':') != std::string::npos;
-  return Fetched{std::move(text), *date, hasTime, answer};
-}
-
 namespace {
+
+// The widest span the service's second may have begun in, for a write: the
+// instant written is then within ±1 s of the service's.
+constexpr std::chrono::nanoseconds MostSpan = std::chrono::seconds(2);
+
+// The most the clock is moved without asking: what the Windows time service
+// keeps by default on a machine of its own.
+constexpr std::chrono::minutes LargestSilentCorrection = std::chrono::hours(15);
+
+// A date and time as the boxes show them.
+std::string shownInstant(const DateTime& when) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", when.year, when.month, when.day,
+                when.hour, when.minute, when.second);
+  return text;
+}
 
 // Where the fetched date ends: at the blank the time service puts before the
 // time, or at other white space where there is none.
@@ -35,6 +40,63 @@ std::size_t dateEnd(std::string_view text) {
 }
 
 } // namespace
+
+Result<FormTime::Fetched> FormTime::fetchForCalibration() {
+  const auto refused = [](std::string_view prompt) {
+    return texts::withPrompt(makeError(ErrorKind::Failed, "no calendar date"), std::string(prompt));
+  };
+  RequestTimes answer;
+  RequestTimes dateAnswer;
+  std::string text =
+      GetNetTime(NetTimeBoth, m_services.http, m_services.codec, &answer, &dateAnswer);
+  // Nothing is written unless the fetched text is a calendar date; a time
+  // alone or an error page ends here.
+  const auto date = textToDate(text);
+  if (text.empty() || !date)
+    return refused(texts::CalibrationFailed);
+  // The date formats hold no colon, so a colon means the service sent a time too.
+  const bool hasTime = text.find(':') != std::string::npos;
+  Fetched fetched{text, *date, text.substr(0, dateEnd(text)), hasTime, answer};
+  if (!hasTime)
+    return fetched;
+  const std::optional<int> day = timeAnswerDay(*date, dateAnswer, answer);
+  if (!day)
+    return refused(texts::MidnightUnclear);
+  if (*day != 0) {
+    const auto moved = movedByDays(*date, *day);
+    const auto served = readDate(fetched.dateText);
+    if (!moved || !served)
+      return refused(texts::CalibrationFailed);
+    fetched.date = *moved;
+    fetched.dateText = writeDate(served->second, *moved);
+  }
+  return fetched;
+}
+
+std::optional<int> FormTime::timeAnswerDay(const DateTime& fetched, const RequestTimes& date,
+                                           const RequestTimes& time) const {
+  const AnswerDays days =
+      possibleDays(date, time, TimeOfDay{fetched.hour, fetched.minute, fetched.second});
+  if (const auto only = days.only())
+    return only;
+  // A midnight may lie between the readings: a running clock with a day of its
+  // own settles it, when it agrees with just one of the days.
+  if (!m_clockRunning || !m_anchorDay)
+    return std::nullopt;
+  std::optional<int> agreed;
+  int agreeing = 0;
+  for (const std::optional<int> day : days.each()) {
+    if (!day)
+      continue;
+    const auto moved = movedByDays(fetched, *day);
+    const auto second = moved ? secondsFromAnchor(*moved) : std::nullopt;
+    if (second && m_estimate.fits({*second, time.sent, time.answered})) {
+      agreed = day;
+      ++agreeing;
+    }
+  }
+  return agreeing == 1 ? agreed : std::nullopt;
+}
 
 bool FormTime::seedFrom(const Fetched& fetched) {
   const std::string_view text = fetched.text;
@@ -48,7 +110,7 @@ bool FormTime::seedFrom(const Fetched& fetched) {
   if (!seedClock(text.substr(text.find_first_not_of(WhiteSpace, end)), fetched.answer) &&
       !seedClock(readTime, fetched.answer))
     return false;
-  NetDate = text.substr(0, end);
+  NetDate = fetched.dateText;
   placeAnchor();
   return true;
 }
@@ -103,11 +165,52 @@ Status FormTime::calibrationFailed() {
   return m_services.messageBox.show(texts::CalibrationFailed, std::nullopt);
 }
 
+Result<FormTime::WriteInstant> FormTime::instantToWrite(const Fetched& fetched) {
+  const auto refused = [](std::string_view prompt) {
+    return texts::withPrompt(makeError(ErrorKind::Failed, "nothing to write"), std::string(prompt));
+  };
+  // The fields as of this moment, not as of the last tick: a click just after
+  // waking from a suspend comes before the tick that would count the sleep.
+  if (m_clockRunning) {
+    const auto counted = countElapsedSeconds();
+    if (!counted)
+      return refused(texts::CalibrationFailed);
+    if (*counted > 0)
+      XIAOSHI_TRY(showDisplayLine());
+  }
+  // A slow service leaves the second it served too loosely placed to write.
+  if (m_clockRunning && m_estimate.widthAt(m_services.elapsed.now()) > MostSpan)
+    return refused(texts::ServiceTooSlow);
+  // The fields must make a time of day before anything is written.
+  const std::optional<TimeOfDay> shown = timeOfDay(m_fields);
+  if (!shown)
+    return refused(texts::CalibrationFailed);
+
+  // One instant, written once, so date and time cannot straddle midnight. It
+  // stays inside the calendar and after the build: a service whose own clock
+  // lost power must not take the computer's with it.
+  const std::optional<DateTime> when = calibrationInstant(fetched.date, fetched.hasTime, *shown,
+                                                          m_clockRunning ? intoShownSecond() : 0);
+  const DateTime earliest{settings::EarliestYear, settings::EarliestMonth, settings::EarliestDay};
+  if (!when || *when < earliest)
+    return refused(texts::CalibrationFailed);
+  // The service's time is Beijing time; the clock is given that instant whatever zone the
+  // desktop keeps.
+  const std::optional<DateTime> utc = beijingToUtc(*when);
+  if (!utc)
+    return refused(texts::CalibrationFailed);
+  // On one line, whatever line breaks the answers brought into the fields.
+  const std::string time = std::string(trimmed(m_fields.hour, WhiteSpace)) + ":" +
+                           std::string(trimmed(m_fields.minute, WhiteSpace)) + ":" +
+                           std::string(trimmed(m_fields.second, WhiteSpace));
+  return WriteInstant{*when, *utc, time};
+}
+
 Status FormTime::Image3_Click() {
   const FetchingGuard fetching(m_fetching);
-  const std::optional<Fetched> fetched = fetchForCalibration();
+  const Result<Fetched> fetched = fetchForCalibration();
   if (!fetched)
-    return calibrationFailed();
+    return m_services.messageBox.show(texts::promptOf(fetched.error()), std::nullopt);
   if (!m_clockRunning) {
     // A clock that got no usable time at start-up comes alive from the fetch.
     if (seedFrom(*fetched)) {
@@ -118,36 +221,35 @@ Status FormTime::Image3_Click() {
     XIAOSHI_TRY(correctClockFrom(*fetched));
   }
 
-  // The fields as of this moment, not as of the last tick: a click just after
-  // waking from a suspend comes before the tick that would count the sleep.
-  if (m_clockRunning) {
-    const auto counted = countElapsedSeconds();
-    if (!counted)
-      return calibrationFailed();
-    if (*counted > 0)
-      XIAOSHI_TRY(showDisplayLine());
+  Result<WriteInstant> instant = instantToWrite(*fetched);
+  if (!instant)
+    return m_services.messageBox.show(texts::promptOf(instant.error()), std::nullopt);
+  // A large correction is the user's to make: a dead battery, or a service gone wrong.
+  const Result<DateTime> now = m_services.systemClock.utcNow();
+  if (!now)
+    return calibrationFailed();
+  const auto apart = instantOf(instant->utc) - instantOf(*now);
+  if (std::chrono::abs(apart) > LargestSilentCorrection) {
+    const std::string prompt = texts::largeCorrection(
+        shownInstant(utcToBeijing(*now).value_or(*now)), shownInstant(instant->beijing),
+        std::chrono::round<std::chrono::minutes>(apart).count());
+    const bool go = XIAOSHI_TRY(m_services.messageBox.ask(
+        prompt, texts::LargeCorrectionTitle, texts::LargeCorrectionYes, texts::LargeCorrectionNo));
+    if (!go)
+      return {};
+    // The box was up a while: the instant as of now.
+    instant = instantToWrite(*fetched);
+    if (!instant)
+      return m_services.messageBox.show(texts::promptOf(instant.error()), std::nullopt);
   }
-  // The fields must make a time of day before anything is written.
-  const std::optional<TimeOfDay> shown = timeOfDay(m_fields);
-  if (!shown)
-    return calibrationFailed();
 
-  // One instant, written once, so date and time cannot straddle midnight. It
-  // stays inside the calendar and after the build: a service whose own clock
-  // lost power must not take the computer's with it.
-  const std::optional<DateTime> when = calibrationInstant(fetched->date, fetched->hasTime, *shown,
-                                                          m_clockRunning ? intoShownSecond() : 0);
-  const DateTime earliest{settings::EarliestYear, settings::EarliestMonth, settings::EarliestDay};
-  if (!when || *when < earliest)
-    return calibrationFailed();
   // The box tells the time written, though the clock ticks on while the system answers.
-  const std::string writtenTime = joined(m_fields);
-  if (auto written = m_services.systemClock.setLocalDateTime(*when); !written)
+  if (auto written = m_services.systemClock.setUtcDateTime(instant->utc); !written)
     return m_services.messageBox.show(texts::clockRefusal(written.error().kind), std::nullopt);
-  const std::string_view fetchedDate =
-      std::string_view(fetched->text).substr(0, dateEnd(fetched->text));
   return m_services.messageBox.show(
-      texts::confirmation(writtenDate(*when, fetchedDate), writtenTime), texts::ConfirmationTitle);
+      texts::confirmation(trimmed(writtenDate(instant->beijing, fetched->dateText), WhiteSpace),
+                          instant->time),
+      texts::ConfirmationTitle);
 }
 
 } // namespace xiaoshi

@@ -1,7 +1,10 @@
 // The display clock: start-up from the time service, and the one-second tick.
 #include <algorithm>
+#include <cstdio>
+#include <random>
 #include <string_view>
 
+#include "clock/answer_day.h"
 #include "clock/calendar.h"
 #include "clock/regional_text.h"
 #include "form/form_time.h"
@@ -26,16 +29,60 @@ Status FormTime::Form_Load() {
   XIAOSHI_TRY(showNote(texts::FetchingNote));
   const std::string both = GetNetTime(NetTimeBoth, m_services.http, m_services.codec);
   XIAOSHI_TRY(elements.setCaption(ElementId::DisplayLine, std::string(texts::LinePrefix) + both));
-  NetDate = GetNetTime(NetTimeDate, m_services.http, m_services.codec);
+  RequestTimes dateAnswer;
+  NetDate = GetNetTime(NetTimeDate, m_services.http, m_services.codec, nullptr, &dateAnswer);
   RequestTimes answer;
   const std::string timeText = GetNetTime(NetTimeTime, m_services.http, m_services.codec, &answer);
-  if (!seedClock(timeText, answer)) {
+  if (!seedClock(timeText, answer) && !seedClock(readTimeOfDay(timeText), answer)) {
     XIAOSHI_TRY(showNote(texts::NoTimeNote));
     m_retryWait = FirstRetryWait;
-    m_retryAt = m_services.elapsed.now() + m_retryWait;
+    m_retryAt = m_services.elapsed.now() + jittered(m_retryWait);
+  } else if (!settleStartUpDate(dateAnswer, answer)) {
+    XIAOSHI_TRY(showNote(texts::NoTimeNote));
+    m_retryWait = FirstRetryWait;
+    m_retryAt = m_services.elapsed.now() + jittered(m_retryWait);
   }
   // Enabled even without a time, so a later calibration that seeds the clock finds it ticking.
   return elements.setTimerEnabled(ElementId::ClockTimer, true);
+}
+
+std::chrono::nanoseconds FormTime::jittered(std::chrono::nanoseconds delay) {
+  std::uniform_int_distribution<std::int64_t> draw(delay.count() / 2, delay.count());
+  return std::chrono::nanoseconds(draw(m_random));
+}
+
+std::string FormTime::readTimeOfDay(std::string_view timeText) {
+  // Read as the calibration reads a time: on the 12-hour clock too (03:45:48 PM,
+  // 下午 1:02:03); the fields then count it on the 24-hour clock.
+  // A date alone reads as its midnight: without a colon there is no time to read.
+  if (timeText.find(':') == std::string_view::npos)
+    return {};
+  const auto read = textToDate("2000-01-01 " + std::string(trimmed(timeText, WhiteSpace)));
+  if (!read)
+    return {};
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", read->hour, read->minute, read->second);
+  return text;
+}
+
+bool FormTime::settleStartUpDate(const RequestTimes& date, const RequestTimes& time) {
+  const auto served = readDate(NetDate);
+  const auto shown = timeOfDay(m_fields);
+  // A date the program cannot read, or fields that make no time of day, stay as served.
+  if (!served || !shown)
+    return true;
+  const std::optional<int> day = possibleDays(date, time, *shown).only();
+  const auto moved = day ? movedByDays(served->first, *day) : std::nullopt;
+  if (!moved) {
+    // Which day the time belongs to cannot be told: no clock rather than a wrong day.
+    m_clockRunning = false;
+    return false;
+  }
+  if (*day != 0) {
+    NetDate = writeDate(served->second, *moved);
+    placeAnchor();
+  }
+  return true;
 }
 
 Status FormTime::Timer1_Timer() {
@@ -60,7 +107,7 @@ Status FormTime::retryStartUp() {
     return showDisplayLine();
   }
   m_retryWait = std::min(m_retryWait * 2, LongestRetryWait);
-  m_retryAt = m_services.elapsed.now() + m_retryWait;
+  m_retryAt = m_services.elapsed.now() + jittered(m_retryWait);
   return showNote(texts::NoTimeNote);
 }
 

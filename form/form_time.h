@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <random>
 #include <string>
 
 #include "clock/clock_fields.h"
@@ -71,17 +72,34 @@ private:
 
   // Start-up that got no usable time tries again by itself, further apart each time.
   Status retryStartUp();
+  // A wait drawn between half the delay and all of it, so copies of the program that
+  // lost the service together do not come back to it together.
+  std::chrono::nanoseconds jittered(std::chrono::nanoseconds delay);
+  // A time answer in a form the fields cannot count (a 12-hour time) as HH:MM:SS;
+  // empty when it reads as no time of day.
+  static std::string readTimeOfDay(std::string_view timeText);
 
   // The calibration's steps (form/calibrate.cpp).
   struct Fetched {
     std::string text;
+    // The date and time, the date moved on when a midnight fell between their readings.
     DateTime date;
+    // The date as served, or so written when it was moved on.
+    std::string dateText;
     bool hasTime = false;
     // When the time was asked for and answered.
     RequestTimes answer;
   };
   // A fetch that gives a calendar date; the time too, when the service sent one.
-  std::optional<Fetched> fetchForCalibration();
+  // The error's prompt says why there is none.
+  Result<Fetched> fetchForCalibration();
+  // The day of the time answer, in days from the served date; none when the
+  // answers leave several possible and a running clock does not settle it.
+  std::optional<int> timeAnswerDay(const DateTime& fetched, const RequestTimes& date,
+                                   const RequestTimes& time) const;
+  // Start-up's date and time came from two fetches: NetDate moved on when a
+  // midnight fell between them; false when that cannot be told.
+  bool settleStartUpDate(const RequestTimes& date, const RequestTimes& time);
   // Seeds the clock and NetDate from a fetch that holds a time; false when it cannot.
   bool seedFrom(const Fetched& fetched);
   // A running clock checked against a fresh fetch: re-seeded from it when the two disagree.
@@ -91,6 +109,14 @@ private:
   // The date of the written instant as the service writes its dates.
   std::string writtenDate(const DateTime& when, std::string_view fetchedDate) const;
   Status calibrationFailed();
+  // The instant a calibration writes, in Beijing time and UTC, and the time the box tells.
+  struct WriteInstant {
+    DateTime beijing;
+    DateTime utc;
+    std::string time;
+  };
+  // The error's prompt says why nothing can be written.
+  Result<WriteInstant> instantToWrite(const Fetched& fetched);
 
   Services& m_services;
 
@@ -124,9 +150,10 @@ private:
     FetchingGuard& operator=(const FetchingGuard&) = delete;
     int& m_count;
   };
-  // When start-up tries again, and the wait after that try.
+  // When start-up tries again, and the delay the wait after that try is drawn from.
   std::optional<std::chrono::nanoseconds> m_retryAt;
   std::chrono::nanoseconds m_retryWait{};
+  std::minstd_rand m_random{std::random_device{}()};
 };
 
 } // namespace xiaoshi

@@ -18,6 +18,7 @@ namespace {
 struct FetchedText {
   std::string text;
   RequestTimes times;
+  RequestTimes dateTimes;
 };
 
 // One GET, then the body decoded.
@@ -30,7 +31,7 @@ Result<FetchedText> fetchText(HttpSession& http, const TextCodec& codec, const s
   if (bytes.size() >= std::size(ByteOrderMark) &&
       std::equal(std::begin(ByteOrderMark), std::end(ByteOrderMark), bytes.begin()))
     bytes = bytes.subspan(std::size(ByteOrderMark));
-  return FetchedText{XIAOSHI_TRY(codec.ansiToText(bytes)), answer.times};
+  return FetchedText{XIAOSHI_TRY(codec.ansiToText(bytes)), answer.times, {}};
 }
 
 // Every failure on the way ends the whole call; the caller sees the empty text.
@@ -41,9 +42,12 @@ Result<FetchedText> fetchAll(int mode, Http& backend, const TextCodec& codec,
   const std::unique_ptr<HttpSession> session = XIAOSHI_TRY(backend.session());
   HttpSession& http = *session;
   FetchedText all;
-  if (mode & NetTimeDate)
-    all.text =
-        XIAOSHI_TRY(fetchText(http, codec, std::string(serviceBase) + "/time/date.asp")).text;
+  if (mode & NetTimeDate) {
+    FetchedText date =
+        XIAOSHI_TRY(fetchText(http, codec, std::string(serviceBase) + "/time/date.asp"));
+    all.text = std::move(date.text);
+    all.dateTimes = date.times;
+  }
   if (mode & NetTimeTime) {
     const FetchedText time =
         XIAOSHI_TRY(fetchText(http, codec, std::string(serviceBase) + "/time/time.asp"));
@@ -58,7 +62,7 @@ Result<FetchedText> fetchAll(int mode, Http& backend, const TextCodec& codec,
 } // namespace
 
 std::string GetNetTime(int mode, Http& http, const TextCodec& codec, std::string_view serviceBase,
-                       RequestTimes* timeRequest) {
+                       RequestTimes* timeRequest, RequestTimes* dateRequest) {
   // With neither bit there is nothing to ask.
   if ((mode & (NetTimeDate | NetTimeTime)) == 0)
     return {};
@@ -67,12 +71,15 @@ std::string GetNetTime(int mode, Http& http, const TextCodec& codec, std::string
     return {};
   if (timeRequest && (mode & NetTimeTime))
     *timeRequest = fetched->times;
+  if (dateRequest && (mode & NetTimeDate))
+    *dateRequest = fetched->dateTimes;
   // Only space characters go; tabs and line breaks at the ends stay.
   return std::string(trimmed(fetched->text, " "));
 }
 
-std::string GetNetTime(int mode, Http& http, const TextCodec& codec, RequestTimes* timeRequest) {
-  return GetNetTime(mode, http, codec, settings::TimeServiceBase, timeRequest);
+std::string GetNetTime(int mode, Http& http, const TextCodec& codec, RequestTimes* timeRequest,
+                       RequestTimes* dateRequest) {
+  return GetNetTime(mode, http, codec, settings::TimeServiceBase, timeRequest, dateRequest);
 }
 
 } // namespace xiaoshi

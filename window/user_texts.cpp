@@ -54,6 +54,17 @@ std::string confirmation(std::string_view date, std::string_view time) {
   return "网络时间：" + std::string(date) + " " + std::string(time) + "现在已经校准！";
 }
 
+std::string largeCorrection(std::string_view computer, std::string_view network,
+                            std::int64_t networkLaterMinutes) {
+  const std::int64_t minutes = networkLaterMinutes < 0 ? -networkLaterMinutes : networkLaterMinutes;
+  const std::string apart = std::to_string(minutes / 1440) + "天" +
+                            std::to_string(minutes % 1440 / 60) + "小时" +
+                            std::to_string(minutes % 60) + "分钟";
+  return "本机时间与网络时间相差超过15小时。\n本机时间：" + std::string(computer) + "\n网络时间：" +
+         std::string(network) + "\n本机时钟" + (networkLaterMinutes < 0 ? "快了" : "慢了") + apart +
+         "（均为北京时间）。\n" + "是否按网络时间校准本机时钟？";
+}
+
 std::string_view clockRefusal(ErrorKind kind) {
   switch (kind) {
   case ErrorKind::Denied:

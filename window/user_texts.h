@@ -1,6 +1,7 @@
 // Every text the user reads that the program itself writes, in one place.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,13 @@ inline constexpr std::string_view FetchingNote = "\n正在获取网络时间…"
 
 inline constexpr std::string_view CalibrationFailed = "网络校时失败，请稍后再尝试！";
 inline constexpr std::string_view ConfirmationTitle = "澜岫提示";
+// The service's midnight fell between its date and its time, and which day the time
+// belongs to cannot be told.
+inline constexpr std::string_view MidnightUnclear =
+    "网络时间正跨过午夜，无法确定日期，系统时间未更改。请稍后再试。";
+// The answers took so long that the service's second cannot be placed within a second.
+inline constexpr std::string_view ServiceTooSlow =
+    "网络响应太慢，无法准确校时，系统时间未更改。请稍后再试。";
 
 // What the user sees when a handler ends with an error the core gave no prompt.
 inline constexpr std::string_view GenericFailure = "操作失败";
@@ -57,6 +65,15 @@ std::string helpText(std::string_view program, std::string_view version);
 // No window can be opened: the X display named (empty when unset) and the Wayland
 // display, if any, that has no X server beside it.
 std::string noDisplay(std::string_view display, std::string_view waylandDisplay);
+
+// Asked before the clock is moved by more than 15 hours.
+inline constexpr std::string_view LargeCorrectionTitle = "校时确认";
+inline constexpr std::string_view LargeCorrectionYes = "校准";
+inline constexpr std::string_view LargeCorrectionNo = "取消";
+// The computer's time and the network's, both Beijing time, and how many minutes the
+// network's is later (negative: earlier).
+std::string largeCorrection(std::string_view computer, std::string_view network,
+                            std::int64_t networkLaterMinutes);
 
 // The confirmation after the clock was set.
 std::string confirmation(std::string_view date, std::string_view time);

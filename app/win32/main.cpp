@@ -68,7 +68,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
 #ifdef XIAOSHI_RECORDING_CLOCK
   win32::RecordingClock systemClock;
 #else
-  win32::LocalTimeClock systemClock;
+  win32::SystemTimeClock systemClock;
 #endif
 
   win32::Win32Elements elements(form);

@@ -36,9 +36,14 @@ struct QuietWindow final : Window {
 
 struct QuietMessageBox final : MessageBox {
   Status show(std::string_view, std::optional<std::string_view>) override { return {}; }
+  Result<bool> ask(std::string_view, std::string_view, std::string_view,
+                   std::string_view) override {
+    return false;
+  }
 };
 struct QuietClock final : SystemClock {
-  Status setLocalDateTime(const DateTime&) override { return {}; }
+  Status setUtcDateTime(const DateTime&) override { return {}; }
+  Result<DateTime> utcNow() const override { return DateTime{2026, 12, 18, 4, 0, 0}; }
 };
 struct QuietHttp final : Http {
   Result<std::unique_ptr<HttpSession>> session() override {

@@ -1,6 +1,7 @@
 // The recording fakes.
 #include "platform/fake/fake_platform.h"
 
+#include <chrono>
 #include <cstdio>
 
 namespace xiaoshi::fake {
@@ -123,12 +124,46 @@ Status FakeMessageBox::show(std::string_view prompt, std::optional<std::string_v
   return {};
 }
 
-Status FakeSystemClock::setLocalDateTime(const DateTime& when) {
+Result<bool> FakeMessageBox::ask(std::string_view prompt, std::string_view title,
+                                 std::string_view yes, std::string_view no) {
+  XIAOSHI_TRY(m_log.record("question", prompt));
+  asked.push_back({std::string(prompt), std::string(title), std::string(yes), std::string(no)});
+  if (whileAsked)
+    whileAsked();
+  return answer;
+}
+
+void FakeSystemClock::set(const DateTime& utc) {
+  m_now = utc;
+  m_setAt = m_elapsed.now();
+}
+
+Result<DateTime> FakeSystemClock::utcNow() const {
+  using namespace std::chrono;
+  const auto start = sys_days(year_month_day{year(m_now.year), month(unsigned(m_now.month)),
+                                             day(unsigned(m_now.day))}) +
+                     hours(m_now.hour) + minutes(m_now.minute) + seconds(m_now.second) +
+                     microseconds(m_now.microsecond);
+  const auto now = start + duration_cast<microseconds>(m_elapsed.now() - m_setAt);
+  const sys_days today = floor<days>(now);
+  const year_month_day date(today);
+  const hh_mm_ss<microseconds> time(now - today);
+  return DateTime{int(date.year()),
+                  static_cast<int>(unsigned(date.month())),
+                  static_cast<int>(unsigned(date.day())),
+                  static_cast<int>(time.hours().count()),
+                  static_cast<int>(time.minutes().count()),
+                  static_cast<int>(time.seconds().count()),
+                  static_cast<int>(time.subseconds().count())};
+}
+
+Status FakeSystemClock::setUtcDateTime(const DateTime& when) {
   char text[40];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", when.year, when.month, when.day,
                 when.hour, when.minute, when.second);
-  XIAOSHI_TRY(m_log.record("setLocalDateTime", text));
+  XIAOSHI_TRY(m_log.record("setUtcDateTime", text));
   written.push_back(when);
+  set(when);
   return {};
 }
 

@@ -89,20 +89,42 @@ public:
   // Runs while the box is up, as the events a modal box's loop still delivers.
   std::function<void()> whileShown;
 
+  // Questions are logged as "question <prompt>" and kept apart from the boxes shown;
+  // each is answered with `answer`, after `whileAsked` has run.
+  Result<bool> ask(std::string_view prompt, std::string_view title, std::string_view yes,
+                   std::string_view no) override;
+  struct Question {
+    std::string prompt;
+    std::string title;
+    std::string yes;
+    std::string no;
+  };
+  std::vector<Question> asked;
+  bool answer = true;
+  std::function<void()> whileAsked;
+
 private:
   CallLog& m_log;
 };
 
 class FakeSystemClock final : public SystemClock {
 public:
-  explicit FakeSystemClock(CallLog& log) : m_log(log) {}
-  Status setLocalDateTime(const DateTime& when) override;
+  FakeSystemClock(CallLog& log, const ElapsedClock& elapsed) : m_log(log), m_elapsed(elapsed) {}
+  Status setUtcDateTime(const DateTime& when) override;
+  // `now`, moved on by the elapsed time since it was set; a write sets it.
+  Result<DateTime> utcNow() const override;
 
   // Every instant written, in order.
   std::vector<DateTime> written;
+  // What the clock reads, as of `setAt` on the elapsed clock. At first 2026-12-18 04:00:00 UTC,
+  // noon in Beijing, when the fake elapsed clock starts.
+  void set(const DateTime& utc);
 
 private:
   CallLog& m_log;
+  const ElapsedClock& m_elapsed;
+  DateTime m_now{2026, 12, 18, 4, 0, 0};
+  std::chrono::nanoseconds m_setAt{std::chrono::hours(1)};
 };
 
 // One scripted answer of the fake HTTP component.
@@ -202,8 +224,8 @@ public:
   FakeElements elements{log};
   FakeWindow window{log};
   FakeMessageBox messageBox{log};
-  FakeSystemClock systemClock{log};
   FakeElapsedClock elapsed;
+  FakeSystemClock systemClock{log, elapsed};
   FakeHttp http{log, elapsed};
   FakeCodec codec;
   FakeTray tray{log};

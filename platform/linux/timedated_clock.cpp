@@ -24,27 +24,6 @@ namespace xiaoshi {
 
 namespace {
 
-// The wall clock's fields counted as if they were UTC.
-std::optional<std::int64_t> wallSeconds(const DateTime& when) {
-  using namespace std::chrono;
-  if (!isCalendarDateTime(when))
-    return std::nullopt;
-  const sys_seconds instant =
-      sys_days(year_month_day{year(when.year), month(static_cast<unsigned>(when.month)),
-                              day(static_cast<unsigned>(when.day))}) +
-      hours(when.hour) + minutes(when.minute) + seconds(when.second);
-  return instant.time_since_epoch().count();
-}
-
-// The local zone's offset from UTC at an instant, in seconds.
-std::optional<std::int64_t> offsetAt(std::int64_t utcSeconds) {
-  const auto instant = static_cast<std::time_t>(utcSeconds);
-  std::tm local{};
-  if (!localtime_r(&instant, &local))
-    return std::nullopt;
-  return static_cast<std::int64_t>(local.tm_gmtoff);
-}
-
 constexpr const char* Service = "org.freedesktop.timedate1";
 constexpr const char* ObjectPath = "/org/freedesktop/timedate1";
 // The system bus's well-known address, where the environment names none.
@@ -302,35 +281,36 @@ int boundedMs(std::chrono::milliseconds ms) {
 }
 } // namespace
 
-std::optional<std::int64_t> localToUtcMicroseconds(const DateTime& when) {
-  const auto wall = wallSeconds(when);
-  if (!wall)
+std::optional<std::int64_t> utcMicroseconds(const DateTime& utc) {
+  using namespace std::chrono;
+  if (!isCalendarDateTime(utc))
     return std::nullopt;
-  // Follows changes of TZ, as the C library only reads it when asked to.
-  tzset();
-  // A day either side is well clear of any change of offset near the time.
-  const auto before = offsetAt(*wall - 86400);
-  const auto after = offsetAt(*wall + 86400);
-  if (!before || !after)
-    return std::nullopt;
-  const std::int64_t early = *wall - std::max(*before, *after);
-  const std::int64_t late = *wall - std::min(*before, *after);
-  auto fits = [&](std::int64_t candidate) {
-    const auto offset = offsetAt(candidate);
-    return offset && candidate + *offset == *wall;
-  };
-  std::int64_t utc = *wall - *before; // skipped by a change: the offset before it
-  if (fits(early))
-    utc = early;
-  else if (fits(late))
-    utc = late;
-  return utc * 1000000 + when.microsecond;
+  const sys_time<microseconds> instant =
+      sys_days(year_month_day{year(utc.year), month(static_cast<unsigned>(utc.month)),
+                              day(static_cast<unsigned>(utc.day))}) +
+      hours(utc.hour) + minutes(utc.minute) + seconds(utc.second) + microseconds(utc.microsecond);
+  return instant.time_since_epoch().count();
 }
 
-Status TimedatedClock::setLocalDateTime(const DateTime& when) {
-  const auto usec = localToUtcMicroseconds(when);
+Result<DateTime> TimedatedClock::utcNow() const {
+  using namespace std::chrono;
+  const sys_time<microseconds> now{microseconds(microsecondsOf(CLOCK_REALTIME))};
+  const sys_days today = floor<days>(now);
+  const year_month_day date(today);
+  const hh_mm_ss<microseconds> time(now - today);
+  return DateTime{int(date.year()),
+                  static_cast<int>(unsigned(date.month())),
+                  static_cast<int>(unsigned(date.day())),
+                  static_cast<int>(time.hours().count()),
+                  static_cast<int>(time.minutes().count()),
+                  static_cast<int>(time.seconds().count()),
+                  static_cast<int>(time.subseconds().count())};
+}
+
+Status TimedatedClock::setUtcDateTime(const DateTime& utc) {
+  const auto usec = utcMicroseconds(utc);
   if (!usec)
-    return makeError(ErrorKind::Failed, "the local time has no instant in this time zone");
+    return makeError(ErrorKind::Failed, "the date and time name no instant");
 
   auto x = std::make_shared<Exchange>();
   x->targetUsec = *usec;

@@ -25,22 +25,21 @@ public:
                           std::chrono::milliseconds connectTimeout = DefaultConnectTimeout)
       : m_callTimeout(callTimeout), m_connectTimeout(connectTimeout) {}
 
-  // Sets the clock to the local date and time with
-  // org.freedesktop.timedate1.SetTime, as an offset from the system clock.
+  // Sets the clock to the UTC instant with org.freedesktop.timedate1.SetTime,
+  // as an offset from the system clock; the desktop's zone plays no part.
   // Runs the calling thread's Qt event loop until the answer comes, so it
   // needs a QCoreApplication; the bus is spoken to on a thread of its own.
-  Status setLocalDateTime(const DateTime& when) override;
+  Status setUtcDateTime(const DateTime& utc) override;
+  // CLOCK_REALTIME.
+  Result<DateTime> utcNow() const override;
 
 private:
   std::chrono::milliseconds m_callTimeout;
   std::chrono::milliseconds m_connectTimeout;
 };
 
-// Microseconds since the epoch of a local date and time in the system's time
-// zone. A time that a change of offset skips is read with the offset before
-// the change (so it lands as far past the change as it was meant to be after
-// it); a time that occurs twice is the earlier of the two. Empty when the
-// date cannot be represented.
-std::optional<std::int64_t> localToUtcMicroseconds(const DateTime& when);
+// Microseconds since the epoch of UTC date and time fields; empty when the
+// fields name no instant of the calendar.
+std::optional<std::int64_t> utcMicroseconds(const DateTime& utc);
 
 } // namespace xiaoshi

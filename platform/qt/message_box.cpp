@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QFont>
 #include <QLibraryInfo>
+#include <QPushButton>
 
 #include "platform/qt/resources.h"
 #include "platform/qt/text.h"
@@ -30,6 +31,27 @@ QtMessageBox::QtMessageBox(const FormSpec& form, const Resources& resources, QWi
 Status QtMessageBox::show(std::string_view prompt, std::optional<std::string_view> title) {
   build(prompt, title)->exec();
   return {};
+}
+
+Result<bool> QtMessageBox::ask(std::string_view prompt, std::string_view title,
+                               std::string_view yes, std::string_view no) {
+  const std::unique_ptr<QMessageBox> box = buildQuestion(prompt, title, yes, no);
+  box->exec();
+  return box->clickedButton() == box->defaultButton();
+}
+
+std::unique_ptr<QMessageBox> QtMessageBox::buildQuestion(std::string_view prompt,
+                                                         std::string_view title,
+                                                         std::string_view yes,
+                                                         std::string_view no) const {
+  std::unique_ptr<QMessageBox> box = build(prompt, title);
+  box->setStandardButtons(QMessageBox::NoButton);
+  QPushButton* accept = box->addButton(toQString(yes), QMessageBox::AcceptRole);
+  QPushButton* reject = box->addButton(toQString(no), QMessageBox::RejectRole);
+  box->setDefaultButton(accept);
+  // Escape and the window's close button give the same as `no`.
+  box->setEscapeButton(reject);
+  return box;
 }
 
 std::unique_ptr<QMessageBox> QtMessageBox::build(std::string_view prompt,

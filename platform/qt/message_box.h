@@ -24,6 +24,11 @@ public:
   QtMessageBox(const FormSpec& form, const Resources& resources, QWidget* owner = nullptr);
 
   Status show(std::string_view prompt, std::optional<std::string_view> title) override;
+  Result<bool> ask(std::string_view prompt, std::string_view title, std::string_view yes,
+                   std::string_view no) override;
+  // The box ask() runs, built but not yet shown; `yes` is its default button.
+  std::unique_ptr<QMessageBox> buildQuestion(std::string_view prompt, std::string_view title,
+                                             std::string_view yes, std::string_view no) const;
 
   // The box show() runs, built but not yet shown.
   std::unique_ptr<QMessageBox> build(std::string_view prompt,

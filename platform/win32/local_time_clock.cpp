@@ -1,4 +1,4 @@
-// SetLocalTime, twice, with refusals told apart; GetTickCount64 for elapsed time.
+// SetSystemTime, with refusals told apart; GetTickCount64 for elapsed time.
 #include "platform/win32/local_time_clock.h"
 
 #include <chrono>
@@ -13,7 +13,7 @@ Status refusal(DWORD code) {
     return makeError(ErrorKind::Denied, "no right to set the system time");
   if (code == ERROR_INVALID_PARAMETER)
     return makeError(ErrorKind::Overflow, "time outside the system clock's range");
-  return makeError(ErrorKind::Failed, "SetLocalTime failed with error " + std::to_string(code));
+  return makeError(ErrorKind::Failed, "SetSystemTime failed with error " + std::to_string(code));
 }
 
 } // namespace
@@ -34,7 +34,7 @@ bool toSystemTime(const DateTime& when, SYSTEMTIME& out) {
   FILETIME check;
   if (!SystemTimeToFileTime(&candidate, &check))
     return false;
-  // The weekday is ignored by SetLocalTime; filled in for completeness.
+  // The weekday is ignored by SetSystemTime; filled in for completeness.
   SYSTEMTIME normalised;
   if (FileTimeToSystemTime(&check, &normalised))
     candidate.wDayOfWeek = normalised.wDayOfWeek;
@@ -42,15 +42,30 @@ bool toSystemTime(const DateTime& when, SYSTEMTIME& out) {
   return true;
 }
 
-Status LocalTimeClock::setLocalDateTime(const DateTime& when) {
-  SYSTEMTIME local;
-  if (!toSystemTime(when, local))
+Result<DateTime> systemUtcNow() {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  SYSTEMTIME fields;
+  if (!FileTimeToSystemTime(&now, &fields))
+    return makeError(ErrorKind::Failed, "the system time does not convert");
+  // FILETIME counts 100 ns; the microseconds are taken from it, not the milliseconds.
+  const ULONGLONG ticks = (ULONGLONG{now.dwHighDateTime} << 32) | now.dwLowDateTime;
+  return DateTime{fields.wYear,
+                  fields.wMonth,
+                  fields.wDay,
+                  fields.wHour,
+                  fields.wMinute,
+                  fields.wSecond,
+                  static_cast<int>(ticks / 10 % 1000000)};
+}
+
+Status SystemTimeClock::setUtcDateTime(const DateTime& utc) {
+  SYSTEMTIME instant;
+  if (!toSystemTime(utc, instant))
     return makeError(ErrorKind::Overflow, "time outside the system clock's range");
-  for (int call = 0; call < 2; ++call) {
-    SetLastError(ERROR_SUCCESS);
-    if (!m_setLocalTime(&local))
-      return refusal(GetLastError());
-  }
+  SetLastError(ERROR_SUCCESS);
+  if (!m_setSystemTime(&instant))
+    return refusal(GetLastError());
   return {};
 }
 

@@ -1,4 +1,4 @@
-// The system clock through SetLocalTime, and elapsed time from the tick count.
+// The system clock through SetSystemTime, and elapsed time from the tick count.
 #pragma once
 
 #include "platform/win32/windows_headers.h"
@@ -9,23 +9,25 @@
 namespace xiaoshi::win32 {
 
 // The call that writes the clock, replaceable so tests never reach the real one.
-using SetLocalTimeFunction = BOOL(WINAPI*)(const SYSTEMTIME*);
+using SetSystemTimeFunction = BOOL(WINAPI*)(const SYSTEMTIME*);
 
-// SYSTEMTIME of a local date and time; empty when Windows cannot hold it.
+// SYSTEMTIME of a date and time; false when Windows cannot hold it.
 bool toSystemTime(const DateTime& when, SYSTEMTIME& out);
+// The system clock now, UTC, from GetSystemTimeAsFileTime.
+Result<DateTime> systemUtcNow();
 
-class LocalTimeClock final : public SystemClock {
+class SystemTimeClock final : public SystemClock {
 public:
-  explicit LocalTimeClock(SetLocalTimeFunction setLocalTime = &::SetLocalTime)
-      : m_setLocalTime(setLocalTime) {}
+  explicit SystemTimeClock(SetSystemTimeFunction setSystemTime = &::SetSystemTime)
+      : m_setSystemTime(setSystemTime) {}
 
-  // Writes the local date and time. SetLocalTime converts with the daylight
-  // saving setting in force before the call, so it is called a second time,
-  // as Windows documents, to land right when the new time lies across a change.
-  Status setLocalDateTime(const DateTime& when) override;
+  // Writes the UTC instant once: no zone and no daylight saving setting of the
+  // desktop takes part.
+  Status setUtcDateTime(const DateTime& utc) override;
+  Result<DateTime> utcNow() const override { return systemUtcNow(); }
 
 private:
-  SetLocalTimeFunction m_setLocalTime;
+  SetSystemTimeFunction m_setSystemTime;
 };
 
 // Milliseconds since start-up from GetTickCount64, which counts through sleep.

@@ -16,6 +16,9 @@ public:
   Win32MessageBox(const FormWindow& owner, std::string_view applicationTitle)
       : m_owner(owner), m_applicationTitle(applicationTitle) {}
   Status show(std::string_view prompt, std::optional<std::string_view> title) override;
+  // MessageBoxW with OK and Cancel, their texts replaced as the box comes up.
+  Result<bool> ask(std::string_view prompt, std::string_view title, std::string_view yes,
+                   std::string_view no) override;
 
 private:
   const FormWindow& m_owner;

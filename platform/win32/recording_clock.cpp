@@ -1,4 +1,4 @@
-// The recording clock of the test build: the instant goes to a file, never to SetLocalTime.
+// The recording clock of the test build: the UTC instant goes to a file, never to SetSystemTime.
 #include "platform/win32/recording_clock.h"
 
 #include "platform/win32/windows_headers.h"
@@ -9,7 +9,11 @@
 
 namespace xiaoshi::win32 {
 
-Status RecordingClock::setLocalDateTime(const DateTime& when) {
+Result<DateTime> RecordingClock::utcNow() const {
+  return systemUtcNow();
+}
+
+Status RecordingClock::setUtcDateTime(const DateTime& when) {
   // The same range check as the real clock, so the test build refuses what it would.
   SYSTEMTIME checked;
   if (!toSystemTime(when, checked))
@@ -23,8 +27,9 @@ Status RecordingClock::setLocalDateTime(const DateTime& when) {
   if (file == INVALID_HANDLE_VALUE)
     return makeError(ErrorKind::Failed, "cannot write the clock record");
   char line[64];
-  const int size = std::snprintf(line, sizeof line, "%04d-%02d-%02d %02d:%02d:%02d\n", when.year,
-                                 when.month, when.day, when.hour, when.minute, when.second);
+  const int size = std::snprintf(line, sizeof line, "%04d-%02d-%02d %02d:%02d:%02d.%03d\n",
+                                 when.year, when.month, when.day, when.hour, when.minute,
+                                 when.second, when.microsecond / 1000);
   DWORD written = 0;
   const BOOL ok = WriteFile(file, line, static_cast<DWORD>(size), &written, nullptr);
   CloseHandle(file);

@@ -5,11 +5,14 @@
 
 namespace xiaoshi::win32 {
 
-// Appends "YYYY-MM-DD HH:MM:SS" and a line break to the file named by the
-// environment variable XIAOSHI_CLOCK_RECORD; the computer's clock is never touched.
+// Appends the UTC instant as "YYYY-MM-DD HH:MM:SS.mmm" and a line break to the
+// file named by the environment variable XIAOSHI_CLOCK_RECORD, as SetSystemTime
+// would be given it; the computer's clock is never touched.
 class RecordingClock final : public SystemClock {
 public:
-  Status setLocalDateTime(const DateTime& when) override;
+  Status setUtcDateTime(const DateTime& utc) override;
+  // The real clock: it is only read.
+  Result<DateTime> utcNow() const override;
 };
 
 } // namespace xiaoshi::win32

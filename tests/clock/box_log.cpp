@@ -1,6 +1,7 @@
 // Loaded into the program under test (LD_PRELOAD): appends the title and the text of every
-// message box it shows to the file named by XIAOSHI_BOX_LOG, one "TITLE<tab>TEXT" line each,
-// so an end-to-end test can read what a box says. It only watches; nothing is changed.
+// message box it shows to the file named by XIAOSHI_BOX_LOG, one "TITLE<tab>TEXT" line each
+// (a line break in the text written as \n), so an end-to-end test can read what a box says.
+// It only watches; nothing is changed.
 #include <QApplication>
 #include <QEvent>
 #include <QFile>
@@ -23,7 +24,9 @@ private:
   static void write(const QMessageBox& box) {
     QFile file(qEnvironmentVariable("XIAOSHI_BOX_LOG"));
     if (file.open(QIODevice::WriteOnly | QIODevice::Append))
-      file.write((box.windowTitle() + u'\t' + box.text() + u'\n').toUtf8());
+      file.write((box.windowTitle() + u'\t' +
+                  QString(box.text()).replace(u'\n', QStringLiteral("\\n")) + u'\n')
+                     .toUtf8());
   }
 };
 

@@ -19,8 +19,10 @@ enter_service_test "$@"
 source "$here/../handling/e2e_lib.sh"
 
 readonly Confirmation='澜岫提示'
-# 2026-12-18 12:34:56 in Asia/Shanghai, in seconds since the epoch.
-readonly ServedInstant=1797568496
+# Beijing's today at 12:34:56, within a day of the true time, so no large correction is asked
+# about; in seconds since the epoch.
+readonly ServedDate=$(TZ=Asia/Shanghai date +%F)
+readonly ServedInstant=$(TZ=Asia/Shanghai date -d "$ServedDate 12:34:56" +%s)
 export TZ=Asia/Shanghai
 
 stop_service() { "$service" stop --dir "$work/service" >/dev/null 2>&1 || true; }
@@ -35,7 +37,7 @@ set_time_calls() {
   awk '$2 == "SetTime" && $3 != "raised:" { print $1, $3, $4, $5 }' "$work/clock.calls"
 }
 
-"$service" start --port "$port" --dir "$work/service" --date 2026-12-18 --time 12:34:56 \
+"$service" start --port "$port" --dir "$work/service" --date "$ServedDate" --time 12:34:56 \
   >/dev/null || fail "the time service did not start"
 
 start_xvfb

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "clock/beijing_time.h"
 #include "clock/calibration_instant.h"
 #include "clock_fixture.h"
 
@@ -189,7 +190,7 @@ TEST_P(CalibrationTable, WritesOnceOrSaysWhy) {
   }
   serve(view(c.date), view(c.time));
   if (c.refusal)
-    platform.log.failOn("setLocalDateTime", makeError(*c.refusal, "refused"));
+    platform.log.failOn("setUtcDateTime", makeError(*c.refusal, "refused"));
   const std::string lineBefore = line();
   const std::string clockBefore = clock();
   platform.log.clear();
@@ -203,7 +204,7 @@ TEST_P(CalibrationTable, WritesOnceOrSaysWhy) {
   EXPECT_EQ(platform.log.callsOf("http.get"), requests);
   if (c.written) {
     ASSERT_EQ(platform.systemClock.written.size(), 1u);
-    EXPECT_EQ(platform.systemClock.written[0], midSecond(*c.written));
+    EXPECT_EQ(beijing(platform.systemClock.written[0]), midSecond(*c.written));
   } else {
     EXPECT_TRUE(platform.systemClock.written.empty());
   }
@@ -239,11 +240,11 @@ TEST_F(Calibration, TheConfirmationShowsTheFieldsAfterTheWrite) {
   ASSERT_TRUE(form.Image3_Click().ok());
   std::vector<std::string> order;
   for (const auto& call : platform.log.calls()) {
-    if (call.starts_with("setLocalDateTime") || call.starts_with("messageBox"))
+    if (call.starts_with("setUtcDateTime") || call.starts_with("messageBox"))
       order.push_back(call);
   }
   const std::vector<std::string> expected = {
-      "setLocalDateTime 2026-12-18 12:34:57",
+      "setUtcDateTime 2026-12-18 04:34:57",
       "messageBox 网络时间：2026-12-18 12:34:57现在已经校准！"};
   EXPECT_EQ(order, expected);
 }
@@ -261,8 +262,8 @@ TEST_F(Calibration, TwoInARowFetchTwiceAndWriteTwice) {
   EXPECT_TRUE(platform.log.callsOf("setCaption").empty());
   EXPECT_EQ(this->line(), line);
   ASSERT_EQ(platform.systemClock.written.size(), 2u);
-  EXPECT_EQ(platform.systemClock.written[0], midSecond({2026, 12, 18, 12, 34, 56}));
-  EXPECT_EQ(platform.systemClock.written[1], midSecond({2026, 12, 18, 12, 34, 57}));
+  EXPECT_EQ(beijing(platform.systemClock.written[0]), midSecond({2026, 12, 18, 12, 34, 56}));
+  EXPECT_EQ(beijing(platform.systemClock.written[1]), midSecond({2026, 12, 18, 12, 34, 57}));
   // The display counts on from its own fields.
   ASSERT_TRUE(tickAfter(1s).ok());
   EXPECT_EQ(clock(), "12:34:58");
@@ -286,7 +287,7 @@ TEST_F(Calibration, AfterAStartUpWithoutTimeTheFetchSeedsTheClock) {
   EXPECT_EQ(clock(), "08:00:05");
   EXPECT_EQ(line(), "北京时间：2026-12-19 08:00:05");
   ASSERT_EQ(platform.systemClock.written.size(), 1u);
-  EXPECT_EQ(platform.systemClock.written[0], midSecond({2026, 12, 19, 8, 0, 5}));
+  EXPECT_EQ(beijing(platform.systemClock.written[0]), midSecond({2026, 12, 19, 8, 0, 5}));
   ASSERT_EQ(platform.messageBox.shown.size(), 1u);
   EXPECT_EQ(platform.messageBox.shown[0].prompt, "网络时间：2026-12-19 08:00:05现在已经校准！");
   ASSERT_TRUE(tickAfter(1s).ok());
@@ -296,7 +297,7 @@ TEST_F(Calibration, AfterAStartUpWithoutTimeTheFetchSeedsTheClock) {
 TEST_F(Calibration, SeedingHappensEvenWhenTheSystemRefuses) {
   start("2026-12-18", "ab:cd:ef");
   serve("2026-12-19", "08:00:05");
-  platform.log.failOn("setLocalDateTime", makeError(ErrorKind::Denied));
+  platform.log.failOn("setUtcDateTime", makeError(ErrorKind::Denied));
   ASSERT_TRUE(form.Image3_Click().ok());
   EXPECT_TRUE(form.clockRunning());
   EXPECT_EQ(clock(), "08:00:05");
@@ -322,7 +323,7 @@ TEST_F(Calibration, ARunningClockTakesAContradictingFetch) {
   EXPECT_EQ(clock(), "08:00:05");
   EXPECT_EQ(form.netDate(), "2026/12/19");
   ASSERT_EQ(platform.systemClock.written.size(), 1u);
-  EXPECT_EQ(platform.systemClock.written[0], midSecond({2026, 12, 19, 8, 0, 5}));
+  EXPECT_EQ(beijing(platform.systemClock.written[0]), midSecond({2026, 12, 19, 8, 0, 5}));
 }
 
 // A click that comes before the tick that would count the time passed since the
@@ -368,7 +369,7 @@ TEST_P(ClickBeforeTick, WritesTheTimeThatHasPassed) {
   ASSERT_EQ(platform.systemClock.written.size(), 1u);
   // Older answers lose weight as the boot clock may drift (100 ppm), which
   // moves the guess by microseconds.
-  DateTime written = platform.systemClock.written[0];
+  DateTime written = beijing(platform.systemClock.written[0]);
   EXPECT_NEAR(written.microsecond, c.written.microsecond, 200);
   written.microsecond = c.written.microsecond;
   EXPECT_EQ(written, c.written);
@@ -382,7 +383,7 @@ TEST_P(ClickBeforeTick, WritesTheTimeThatHasPassed) {
   serve(c.written.day == 19 ? "2026-12-19" : "2026-12-18", "");
   ASSERT_TRUE(form.Image3_Click().ok());
   ASSERT_EQ(platform.systemClock.written.size(), 2u);
-  EXPECT_EQ(platform.systemClock.written[1].second, (c.written.second + 1) % 60);
+  EXPECT_EQ(beijing(platform.systemClock.written[1]).second, (c.written.second + 1) % 60);
 }
 
 INSTANTIATE_TEST_SUITE_P(Calibration, ClickBeforeTick, ::testing::ValuesIn(ClickBeforeTickCases),
@@ -489,7 +490,7 @@ TEST_F(Limits, ADriftedDisplayIsCorrectedBeforeTheWrite) {
     ASSERT_TRUE(form.Image3_Click().ok());
     EXPECT_EQ(line(), c.lineAfter);
     ASSERT_EQ(platform.systemClock.written.size(), 1u);
-    const DateTime& written = platform.systemClock.written[0];
+    const DateTime& written = beijing(platform.systemClock.written[0]);
     EXPECT_EQ(written.hour * 3600 + written.minute * 60 + written.second,
               12 * 3600 + c.serviceGained.count());
     ASSERT_EQ(platform.messageBox.shown.size(), 1u);
@@ -497,6 +498,163 @@ TEST_F(Limits, ADriftedDisplayIsCorrectedBeforeTheWrite) {
               "网络时间：" + std::string(c.lineAfter).substr(std::string("北京时间：").size()) +
                   "现在已经校准！");
   }
+}
+
+} // namespace
+} // namespace xiaoshi::test
+
+namespace xiaoshi::test {
+namespace {
+
+// The service's Beijing time and the UTC instant the clock is given.
+TEST(BeijingTime, IsUtcPlusEightAllYear) {
+  struct Case {
+    DateTime beijing;
+    std::optional<DateTime> utc;
+  };
+  const Case cases[] = {
+      {{2026, 12, 18, 12, 34, 56, 250000}, DateTime{2026, 12, 18, 4, 34, 56, 250000}},
+      // Summer and winter alike: no daylight saving.
+      {{2026, 7, 1, 8, 0, 0}, DateTime{2026, 7, 1, 0, 0, 0}},
+      {{2027, 1, 1, 3, 0, 0}, DateTime{2026, 12, 31, 19, 0, 0}},
+      {{2028, 3, 1, 7, 59, 59}, DateTime{2028, 2, 29, 23, 59, 59}},
+      {{1, 1, 1, 7, 59, 59}, std::nullopt},
+      {{2026, 2, 30, 12, 0, 0}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.beijing));
+    EXPECT_EQ(beijingToUtc(c.beijing), c.utc);
+    if (c.utc) {
+      EXPECT_EQ(utcToBeijing(*c.utc), c.beijing);
+    }
+  }
+  EXPECT_EQ(utcToBeijing({9999, 12, 31, 16, 0, 0}), std::nullopt);
+}
+
+} // namespace
+} // namespace xiaoshi::test
+
+namespace xiaoshi::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A correction of more than 15 hours either way is asked about first; 取消 writes nothing.
+struct FarCase {
+  const char* name;
+  DateTime computer; // the computer's clock, UTC, at the click
+  const char* date;  // served, Beijing time
+  const char* time;
+  bool asked;
+};
+
+const FarCase FarCases[] = {
+    {"Near", {2026, 12, 18, 4, 0, 0}, "2026-12-18", "12:00:00", false},
+    {"FourteenHoursFiftyNineAhead", {2026, 12, 17, 13, 1, 0}, "2026-12-18", "12:00:00", false},
+    {"FifteenHoursOneAhead", {2026, 12, 17, 12, 59, 0}, "2026-12-18", "12:00:00", true},
+    {"FourteenHoursFiftyNineBehind", {2026, 12, 18, 18, 59, 0}, "2026-12-18", "12:00:00", false},
+    {"FifteenHoursOneBehind", {2026, 12, 18, 19, 1, 0}, "2026-12-18", "12:00:00", true},
+    {"BatteryDied", {2000, 1, 1, 0, 0, 0}, "2026-12-18", "12:00:00", true},
+    {"ServiceIn2099", {2026, 12, 18, 4, 0, 0}, "2099-06-01", "12:00:00", true},
+    {"ServiceAtTheLastSecond", {2026, 12, 18, 4, 0, 0}, "9999-12-31", "23:59:59", true},
+};
+
+void PrintTo(const FarCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class FarCorrection : public ClockFixture, public ::testing::WithParamInterface<FarCase> {};
+
+TEST_P(FarCorrection, AskedFirstAndCancelWritesNothing) {
+  const FarCase& c = GetParam();
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes ? "校准" : "取消");
+    platform.systemClock.written.clear();
+    platform.messageBox.shown.clear();
+    platform.messageBox.asked.clear();
+    start(c.date, c.time);
+    platform.systemClock.set(c.computer);
+    platform.messageBox.answer = yes;
+    ASSERT_TRUE(form.Image3_Click().ok());
+    EXPECT_EQ(platform.messageBox.asked.size(), c.asked ? 1u : 0u);
+    if (c.asked) {
+      const auto& question = platform.messageBox.asked[0];
+      EXPECT_EQ(question.title, "校时确认");
+      EXPECT_EQ(question.yes, "校准");
+      EXPECT_EQ(question.no, "取消");
+      const std::string network = "网络时间：" + std::string(c.date) + " " + c.time;
+      EXPECT_NE(question.prompt.find(network), std::string::npos) << question.prompt;
+      EXPECT_NE(question.prompt.find("本机时间："), std::string::npos) << question.prompt;
+    }
+    if (c.asked && !yes) {
+      EXPECT_TRUE(platform.systemClock.written.empty());
+      EXPECT_TRUE(platform.messageBox.shown.empty()) << "取消 ends the calibration";
+      continue;
+    }
+    ASSERT_EQ(platform.systemClock.written.size(), 1u);
+    const DateTime written = beijing(platform.systemClock.written[0]);
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%04d-%02d-%02d %02d:%02d:%02d", written.year, written.month,
+                  written.day, written.hour, written.minute, written.second);
+    EXPECT_EQ(shown, std::string(c.date) + " " + c.time);
+    ASSERT_EQ(platform.messageBox.shown.size(), 1u);
+    EXPECT_EQ(platform.messageBox.shown[0].title, std::optional<std::string>("澜岫提示"));
+    if (!c.asked)
+      break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Calibration, FarCorrection, ::testing::ValuesIn(FarCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(Calibration, TheQuestionShowsBothTimesAndTheirDifference) {
+  start("2026-12-18", "12:00:00");
+  platform.systemClock.set({2026, 12, 17, 1, 55, 0});
+  ASSERT_TRUE(form.Image3_Click().ok());
+  ASSERT_EQ(platform.messageBox.asked.size(), 1u);
+  EXPECT_EQ(platform.messageBox.asked[0].prompt, "本机时间与网络时间相差超过15小时。\n"
+                                                 "本机时间：2026-12-17 09:55:00\n"
+                                                 "网络时间：2026-12-18 12:00:00\n"
+                                                 "本机时钟慢了1天2小时5分钟（均为北京时间）。\n"
+                                                 "是否按网络时间校准本机时钟？");
+  platform.messageBox.asked.clear();
+  start("2026-12-18", "12:00:00");
+  platform.systemClock.set({2026, 12, 20, 4, 0, 0});
+  ASSERT_TRUE(form.Image3_Click().ok());
+  ASSERT_EQ(platform.messageBox.asked.size(), 1u);
+  EXPECT_NE(platform.messageBox.asked[0].prompt.find("本机时钟快了2天0小时0分钟"),
+            std::string::npos)
+      << platform.messageBox.asked[0].prompt;
+}
+
+// Answers with line breaks keep them in the display's texts; the box shows the instant written
+// on one line.
+TEST_F(Calibration, TheConfirmationIsOneLineWhateverTheAnswersHold) {
+  for (const char* end : {"\r\n", "\n", "\t\r"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(end)));
+    platform.messageBox.shown.clear();
+    const std::string date = std::string("2026-12-18") + end;
+    const std::string time = std::string("12:34:56") + end;
+    start(date, time);
+    serve(date, time);
+    ASSERT_TRUE(form.Image3_Click().ok());
+    ASSERT_EQ(platform.messageBox.shown.size(), 1u);
+    EXPECT_EQ(platform.messageBox.shown[0].prompt, "网络时间：2026-12-18 12:34:56现在已经校准！");
+  }
+}
+
+// The time the user takes over the question is not lost: the instant is taken after it.
+TEST_F(Calibration, TheInstantIsTakenAfterTheQuestion) {
+  start("2099-06-01", "12:00:00");
+  platform.messageBox.whileAsked = [this] {
+    platform.elapsed.advance(30s);
+    ASSERT_TRUE(form.Timer1_Timer().ok());
+  };
+  ASSERT_TRUE(form.Image3_Click().ok());
+  ASSERT_EQ(platform.systemClock.written.size(), 1u);
+  EXPECT_EQ(beijing(platform.systemClock.written[0]), (DateTime{2099, 6, 1, 12, 0, 30, 500000}));
+  ASSERT_EQ(platform.messageBox.shown.size(), 1u);
+  EXPECT_EQ(platform.messageBox.shown[0].prompt, "网络时间：2099-06-01 12:00:30现在已经校准！");
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "clock/beijing_time.h"
 #include "form/form_time.h"
 #include "platform/fake/fake_platform.h"
 #include "xiaoshi/settings.h"
@@ -27,6 +28,13 @@ inline void PrintTo(const DateTime& when, std::ostream* out) {
 } // namespace xiaoshi
 
 namespace xiaoshi::test {
+
+// The system clock is written in UTC; the tests speak of Beijing time, as the service does.
+inline DateTime beijing(const DateTime& utc) {
+  const auto local = utcToBeijing(utc);
+  EXPECT_TRUE(local) << "written outside the calendar";
+  return local.value_or(DateTime{});
+}
 
 inline std::string dateUrl() {
   return std::string(settings::TimeServiceBase) + "/time/date.asp";

@@ -128,8 +128,8 @@ struct StartFailureCase {
 };
 
 const StartFailureCase StartFailures[] = {
-    {"ServiceDown", std::nullopt}, {"EmptyAnswer", ""},          {"TwoParts", "12:34"},
-    {"NotNumbers", "ab:cd:ef"},    {"FourParts", "12:34:56:78"}, {"EmptyPart", "12::56"},
+    {"ServiceDown", std::nullopt}, {"EmptyAnswer", ""},     {"NotNumbers", "ab:cd:ef"},
+    {"FourParts", "12:34:56:78"},  {"EmptyPart", "12::56"},
 };
 
 void PrintTo(const StartFailureCase& c, std::ostream* out) {
@@ -150,7 +150,8 @@ TEST_P(StartFailureTable, NoteInTheLineAndTheTickLeavesTheFieldsAlone) {
   EXPECT_FALSE(form.clockRunning());
   EXPECT_TRUE(platform.elements.timerEnabled(ElementId::ClockTimer));
   platform.log.clear();
-  for (int i = 0; i < 3; ++i)
+  // Ticks before the first retry, which comes 2.5 s at the earliest.
+  for (int i = 0; i < 2; ++i)
     EXPECT_TRUE(tickAfter(1s).ok()) << "no error each second";
   EXPECT_TRUE(platform.log.calls().empty());
   EXPECT_EQ(line(), "北京时间：\n网络时间获取失败");
@@ -265,8 +266,36 @@ namespace {
 using namespace std::chrono_literals;
 using Retries = ClockFixture;
 
-// Start-up before the network is up: tries again after 5 s, then twice as long each
-// time up to 5 minutes, and stops once a fetch seeds the clock.
+// The elapsed seconds since start-up at which a form tries again, ticking each second
+// from `first` to `last`.
+std::vector<int> triesOf(fake::FakePlatform& platform, FormTime& form, int first, int last) {
+  std::vector<int> tries;
+  for (int second = first; second <= last; ++second) {
+    platform.log.clear();
+    platform.elapsed.advance(1s);
+    EXPECT_TRUE(form.Timer1_Timer().ok());
+    if (!platform.log.callsOf("http.get").empty())
+      tries.push_back(second);
+  }
+  return tries;
+}
+
+// The delays double from 5 s up to 5 min; each wait is drawn between half the delay and
+// all of it. A try lands on the first tick at or after its moment.
+void expectWaitsWithinTheDelays(const std::vector<int>& tries, int from = 0,
+                                std::chrono::seconds delay = 5s) {
+  int previous = from;
+  for (const int at : tries) {
+    const auto wait = std::chrono::seconds(at - previous);
+    EXPECT_GE(wait, std::chrono::ceil<std::chrono::seconds>(delay / 2.0)) << "try at " << at;
+    EXPECT_LE(wait, delay) << "try at " << at;
+    previous = at;
+    delay = std::min<std::chrono::seconds>(delay * 2, 5min);
+  }
+}
+
+// Start-up before the network is up: tries again after 2.5 to 5 s, then after waits drawn
+// from a delay twice as long each time up to 5 minutes, and stops once a fetch seeds the clock.
 TEST_F(Retries, StartUpTriesAgainFurtherApartUntilOneFetchSucceeds) {
   start(std::nullopt, std::nullopt);
   ASSERT_FALSE(form.clockRunning());
@@ -277,16 +306,10 @@ TEST_F(Retries, StartUpTriesAgainFurtherApartUntilOneFetchSucceeds) {
     linesDuringFetch.push_back(line());
   };
 
-  // The elapsed seconds since start-up at which a try is made, ticking each second.
-  std::vector<int> tries;
-  for (int second = 1; second <= 1300; ++second) {
-    platform.log.clear();
-    ASSERT_TRUE(tickAfter(1s).ok());
-    if (!platform.log.callsOf("http.get").empty())
-      tries.push_back(second);
-  }
-  const std::vector<int> expected = {5, 15, 35, 75, 155, 315, 615, 915, 1215};
-  EXPECT_EQ(tries, expected);
+  const std::vector<int> tries = triesOf(platform, form, 1, 1300);
+  // At least 5 + 10 + ... + 300 + 300 halved fit, at most 1300 s of whole delays.
+  ASSERT_GE(tries.size(), 8u);
+  expectWaitsWithinTheDelays(tries);
   ASSERT_FALSE(linesDuringFetch.empty());
   EXPECT_EQ(linesDuringFetch.front(), "北京时间：\n正在获取网络时间…");
   EXPECT_EQ(line(), "北京时间：\n网络时间获取失败");
@@ -294,11 +317,12 @@ TEST_F(Retries, StartUpTriesAgainFurtherApartUntilOneFetchSucceeds) {
   // The service comes up: the next try seeds the clock as a calibration does.
   serve("2026-12-18", "08:00:00");
   int seededAt = 0;
-  for (int second = 1301; second <= 1600 && !form.clockRunning(); ++second) {
+  for (int second = 1301; second <= 1700 && !form.clockRunning(); ++second) {
     ASSERT_TRUE(tickAfter(1s).ok());
     seededAt = second;
   }
-  EXPECT_EQ(seededAt, 1515);
+  ASSERT_TRUE(form.clockRunning());
+  expectWaitsWithinTheDelays({seededAt}, tries.back(), 5min);
   EXPECT_EQ(line(), "北京时间：2026-12-18 08:00:00");
   EXPECT_TRUE(platform.systemClock.written.empty()) << "a retry never sets the clock";
   platform.log.clear();
@@ -306,6 +330,42 @@ TEST_F(Retries, StartUpTriesAgainFurtherApartUntilOneFetchSucceeds) {
     ASSERT_TRUE(tickAfter(1s).ok());
   EXPECT_TRUE(platform.log.callsOf("http.get").empty()) << "no retry while the clock runs";
   EXPECT_EQ(clock(), "08:10:00");
+}
+
+// Copies of the program that lost the service at the same moment come back to it apart.
+TEST_F(Retries, TwoCopiesTryAgainAtDifferentMoments) {
+  start(std::nullopt, std::nullopt);
+  fake::FakePlatform other;
+  FormTime otherForm{other.services()};
+  ASSERT_TRUE(otherForm.Form_Load().ok());
+  const std::vector<int> mine = triesOf(platform, form, 1, 700);
+  const std::vector<int> theirs = triesOf(other, otherForm, 1, 700);
+  expectWaitsWithinTheDelays(mine);
+  expectWaitsWithinTheDelays(theirs);
+  EXPECT_NE(mine, theirs);
+}
+
+// A 12-hour time answer, or hours and minutes alone, seeds the clock at start-up, on the
+// 24-hour clock, as a calibration reads it; nothing is tried again.
+TEST_F(Retries, ATwelveHourTimeSeedsTheClockAtOnce) {
+  struct Case {
+    const char* served;
+    const char* fields;
+  };
+  for (const Case& c : {Case{"03:45:48 PM", "15:45:48"}, Case{"下午 1:02:03", "13:02:03"},
+                        Case{"上午 12:00:05", "00:00:05"}, Case{"11:59:59 AM\r\n", "11:59:59"},
+                        Case{"12:34", "12:34:00"}}) {
+    SCOPED_TRACE(c.served);
+    start("2026-12-18", c.served);
+    ASSERT_TRUE(form.clockRunning());
+    EXPECT_EQ(clock(), c.fields);
+    platform.log.clear();
+    for (int i = 0; i < 10; ++i)
+      ASSERT_TRUE(tickAfter(1s).ok());
+    EXPECT_TRUE(platform.log.callsOf("http.get").empty()) << "tried again";
+    EXPECT_EQ(line().substr(0, std::string_view("北京时间：2026-12-18 ").size()),
+              "北京时间：2026-12-18 ");
+  }
 }
 
 TEST_F(Retries, AStartUpWithATimeNeverRetries) {

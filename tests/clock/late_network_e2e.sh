@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End to end: the program starts before its time service is up (as at log-in, before the
 # network), shows the failure note, and comes alive by itself at its next try once the service
-# answers: tries are 5 s, then 15 s, then 35 s after start-up.
+# answers: tries come after waits drawn from 5, 10, 20 s … (each between half and all of it).
 #
 #   late_network_e2e.sh PROGRAM TIME_SERVICE_BASE TIME_SERVICE_TOOL
 set -euo pipefail
@@ -34,14 +34,15 @@ sleep_until_ms 12000
 "$service" start --port "$port" --dir "$work/service" --date 2026-12-18 --time 12:34:56 \
   >/dev/null || fail "the time service did not start"
 
-# By the try at 15 s the line runs: it leaves the note and ticks.
+# The tries come after waits drawn from 5, 10 and 20 s (each between half and all of it), so
+# the third is at 35 s at the latest: by then the line runs, it leaves the note and ticks.
 running() {
   shoot_line "$work/a.png" && differ "$work/a.png" "$work/note.png" && sleep 1.2 &&
     shoot_line "$work/b.png" && differ "$work/a.png" "$work/b.png"
 }
-wait_for 20 running || fail "the clock did not come alive after the service came up"
+wait_for 30 running || fail "the clock did not come alive after the service came up"
 alive_ms=$(($(now_ms) - started_at))
-((alive_ms < 35000)) || fail "the clock came alive only after ${alive_ms} ms, past the try at 15 s"
+((alive_ms < 38000)) || fail "the clock came alive only after ${alive_ms} ms, past the third try"
 echo "the clock came alive ${alive_ms} ms after start-up; the service came up at 12000 ms"
 # And it answered all along.
 window_answers "$window" 2

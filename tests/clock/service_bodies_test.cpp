@@ -142,7 +142,7 @@ TEST_P(ServiceBodies, StartUpTickAndCalibrationWork) {
   serveWith("08:30:06");
   ASSERT_TRUE(form.Image3_Click().ok());
   ASSERT_EQ(platform.systemClock.written.size(), 1u);
-  EXPECT_EQ(platform.systemClock.written[0], (DateTime{2026, 12, 18, 8, 30, 6, 500000}));
+  EXPECT_EQ(beijing(platform.systemClock.written[0]), (DateTime{2026, 12, 18, 8, 30, 6, 500000}));
   ASSERT_EQ(platform.messageBox.shown.size(), 1u);
   EXPECT_EQ(platform.messageBox.shown[0].title, std::optional<std::string>("澜岫提示"));
 
@@ -166,7 +166,7 @@ TEST_F(ServiceBodiesAfterAFailedStart, CalibrationSeedsTheClock) {
   ASSERT_TRUE(form.clockRunning());
   EXPECT_EQ(form.netDate(), "2026-12-18\r\n");
   ASSERT_EQ(platform.systemClock.written.size(), 1u);
-  EXPECT_EQ(platform.systemClock.written[0], (DateTime{2026, 12, 18, 8, 30, 5, 500000}));
+  EXPECT_EQ(beijing(platform.systemClock.written[0]), (DateTime{2026, 12, 18, 8, 30, 5, 500000}));
   platform.elapsed.advance(1s);
   ASSERT_TRUE(form.Timer1_Timer().ok());
   EXPECT_EQ(line(), "北京时间：2026-12-18\r\n 08:30:06");

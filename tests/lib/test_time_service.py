@@ -5,14 +5,19 @@ Usage: test_time_service.py --mode MODE [--port N] [--ready FILE|-] [--log FILE]
 
 padded      /time/date.asp answers "2026-12-18" and --returns CR bytes (65,000 unless told),
             /time/time.asp "12:34:56".
-offset      date.asp (YYYY-MM-DD) and time.asp (HH:MM:SS) in local time of this machine's
-            clock + --offset + the simulated time the benchmark has let pass (the first number
-            of --shift-file, nanoseconds, run fast by the parts per million of --rate-file).
-            Each answer is logged as "path instant", the service's clock in seconds.
+offset      date.asp (YYYY-MM-DD) and time.asp (HH:MM:SS) in Beijing time (UTC+8, whatever
+            the zone of this machine) of this machine's clock + --offset + the simulated time
+            the benchmark has let pass (the first number of --shift-file, nanoseconds, run fast
+            by the parts per million of --rate-file). Each answer is logged as "path instant",
+            the service's clock in seconds when it read it. --date-delay and --time-delay hold
+            an answer back that long after the clock was read; --time-form writes the time on
+            the 12-hour clock ("pm": 03:45:48 PM, "zh": 下午 3:45:48); --line-end follows each
+            body with CR LF.
 fixture     fixed answers for the Windows request component's tests, kept alive (HTTP/1.1).
             /seen answers with the request line and header names of the request before it;
             /late answers after a second; /stall never answers (for half a minute).
-fault-NAME  date.asp and time.asp (any path) with one fault. Every request line is logged
+fault-NAME  date.asp and time.asp (any path) with one fault; the good answers are Beijing's
+            date of the day the service started and 12:34:56. Every request line is logged
             ("GET path"), and so is the end of its answer ("END path": all sent, or the client
             went away). fault-late gives the good answers, each after --delay seconds.
 
@@ -60,18 +65,38 @@ def first_number(path, kind):
         return kind(0)
 
 
+BEIJING = 8 * 3600
+
+
+def served_time(fields, form):
+    """The time of day of Beijing time's fields in one of the forms a service may write."""
+    if form == "24h":
+        return time.strftime("%H:%M:%S", fields)
+    hour = fields.tm_hour % 12 or 12
+    if form == "pm":
+        return f"{hour:02d}:{fields.tm_min:02d}:{fields.tm_sec:02d} " + (
+            "PM" if fields.tm_hour >= 12 else "AM")
+    return ("下午" if fields.tm_hour >= 12 else "上午") + f" {hour}:{fields.tm_min:02d}:{fields.tm_sec:02d}"
+
+
 def offset(req):
     options = req.server.options
     shift_ns = first_number(options.shift_file, int)
     ppm = first_number(options.rate_file, float)
     now = time.time() + options.offset + shift_ns / 1e9 * (1 + ppm / 1e6)
-    formats = {"/time/date.asp": "%Y-%m-%d", "/time/time.asp": "%H:%M:%S"}
-    if req.path not in formats:
+    if req.path not in ("/time/date.asp", "/time/time.asp"):
         req.send_error(404)
         return
-    body = time.strftime(formats[req.path], time.localtime(now)).encode("ascii")
+    fields = time.gmtime(now + BEIJING)
+    if req.path == "/time/date.asp":
+        text, delay = time.strftime("%Y-%m-%d", fields), options.date_delay
+    else:
+        text, delay = served_time(fields, options.time_form), options.time_delay
+    body = (text + ("\r\n" if options.line_end else "")).encode("gbk")
+    if delay:
+        time.sleep(delay)
     req.send(200, [HTML, length(len(body)), NO_STORE], body)
-    # Logged once sent, so the instant is the one the answer carried.
+    # Logged once sent; the instant is the one the answer carried.
     req.server.record(f"{req.path} {now:.6f}")
 
 
@@ -144,7 +169,10 @@ def plain(status, date, other=None):
     return answer
 
 
-good = plain(200, DATE, TIME)
+# Beijing's date today, so a calibration from the good answers is never a correction of more
+# than a day (which the program would ask about first).
+TODAY = time.strftime("%Y-%m-%d", time.gmtime(time.time() + 8 * 3600)).encode("ascii")
+good = plain(200, TODAY, TIME)
 
 
 def late(req):
@@ -302,6 +330,13 @@ def main():
     parser.add_argument("--delay", type=float, default=9.3, help="fault-late: seconds to an answer")
     parser.add_argument("--offset", type=float, default=0.0,
                         help="offset: seconds added to this machine's clock")
+    parser.add_argument("--date-delay", type=float, default=0.0,
+                        help="offset: seconds from reading the clock to the date's answer")
+    parser.add_argument("--time-delay", type=float, default=0.0,
+                        help="offset: seconds from reading the clock to the time's answer")
+    parser.add_argument("--time-form", choices=("24h", "pm", "zh"), default="24h",
+                        help="offset: how the time of day is written")
+    parser.add_argument("--line-end", action="store_true", help="offset: CR LF after each body")
     parser.add_argument("--shift-file", help="offset: nanoseconds of simulated time passed")
     parser.add_argument("--rate-file",
                         help="offset: parts per million the clock runs fast (or slow, negative)")

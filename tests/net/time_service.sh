@@ -53,13 +53,18 @@ url=http://127.0.0.1:$port
 start() { "${run[@]}" "$service" start --port "$port" --dir "$prefix" "$@"; }
 stop() { "${run[@]}" "$service" stop --dir "$prefix"; }
 
-# The clock's texts.
-printed=$(start) || fail "start failed"
+# The clock's texts: Beijing time, whatever the zone the service was started in.
+printed=$(TZ=America/New_York start) || fail "start failed"
 [ "$printed" = "$prefix" ] || fail "start printed '$printed', not its prefix"
 date_text=$(curl -sf "$url/time/date.asp") || fail "no date"
 [[ $date_text =~ ^[0-9]{4}-[0-9]{2}-[0-9]{2}$ ]] || fail "date '$date_text' is not YYYY-MM-DD"
 time_text=$(curl -sf "$url/time/time.asp") || fail "no time"
 [[ $time_text =~ ^[0-9]{2}:[0-9]{2}:[0-9]{2}$ ]] || fail "time '$time_text' is not HH:MM:SS"
+beijing=$(TZ=Asia/Shanghai date +%H:%M:%S)
+served_s=$((10#${time_text:0:2} * 3600 + 10#${time_text:3:2} * 60 + 10#${time_text:6:2}))
+beijing_s=$((10#${beijing:0:2} * 3600 + 10#${beijing:3:2} * 60 + 10#${beijing:6:2}))
+apart=$(((served_s - beijing_s + 86400) % 86400))
+((apart <= 5 || apart >= 86395)) || fail "time $time_text is not Beijing's $beijing"
 headers=$(curl -sfD - -o /dev/null "$url/time/time.asp")
 grep -qi '^Cache-Control: no-store' <<<"$headers" || fail "the time may be cached"
 grep -qi '^Content-Type: text/plain' <<<"$headers" || fail "the time is not plain text"

@@ -24,7 +24,8 @@ fault_server_port "$Base"
 
 # One row per fault: the fault, what start-up shows (note: the failure note;
 # running: a ticking clock) and what a calibrate click gives (failure: the
-# failure box and no SetTime; confirm: the confirmation and one SetTime).
+# failure box and no SetTime; confirm: the confirmation and one SetTime; slow: a box of the
+# application's title that says the answers came too slowly, and no SetTime).
 # "refused" runs no server at all. The first two rows are the references the
 # others are compared with.
 matrix=(
@@ -41,7 +42,7 @@ matrix=(
   "redirect_loop note failure"
   "redirect_file note failure"
   "slow note failure"
-  "late running confirm"
+  "late running slow"
   "time_alone running failure"
   "html_200 note failure"
 )
@@ -177,7 +178,7 @@ run_row() {
   pings_column "$work/click-pings" click_pings
   calls=$(($(set_time_calls) - calls_before))
   case $calibrate_expect in
-  failure) ((calls == 0)) || row_failed "the mock clock service saw $calls SetTime calls" ;;
+  failure | slow) ((calls == 0)) || row_failed "the mock clock service saw $calls SetTime calls" ;;
   confirm) ((calls == 1)) || row_failed "the mock clock service saw $calls SetTime calls, not 1" ;;
   esac
   local fetches

@@ -33,52 +33,53 @@ const QString ObjectPath = QStringLiteral("/org/freedesktop/timedate1");
 const QString MockInterface = QStringLiteral("org.freedesktop.DBus.Mock");
 
 // ---------------------------------------------------------------------------
-// Local time to UTC, by the zone in TZ.
+// The instant is UTC: the desktop's zone, even one with daylight saving, changes nothing.
 
-struct ZoneCase {
+struct InstantCase {
   const char* name;
-  const char* zone;
-  DateTime local;
+  DateTime utc;
   std::optional<std::int64_t> utcSeconds;
 };
 
-const ZoneCase ZoneCases[] = {
-    {"Shanghai", "Asia/Shanghai", {2026, 12, 18, 12, 34, 56}, 1797568496},
-    {"Utc", "UTC", {2026, 12, 18, 12, 34, 56}, 1797597296},
-    {"BerlinWinter", "Europe/Berlin", {2026, 1, 15, 12, 0, 0}, 1768474800},
-    {"BerlinSummer", "Europe/Berlin", {2026, 7, 15, 12, 0, 0}, 1784109600},
-    // Skipped when the clocks go forward: read with the offset before the change.
-    {"BerlinGap", "Europe/Berlin", {2026, 3, 29, 2, 30, 0}, 1774747800},
-    // Twice when the clocks go back: the earlier of the two.
-    {"BerlinOverlap", "Europe/Berlin", {2026, 10, 25, 2, 30, 0}, 1792888200},
-    {"NewYorkGap", "America/New_York", {2026, 3, 8, 2, 30, 0}, 1772955000},
-    {"NewYorkOverlap", "America/New_York", {2026, 11, 1, 1, 30, 0}, 1793511000},
-    {"NoSuchDay", "Asia/Shanghai", {2026, 2, 30, 12, 0, 0}, std::nullopt},
-    {"NoSuchHour", "Asia/Shanghai", {2026, 2, 3, 24, 0, 0}, std::nullopt},
+const InstantCase InstantCases[] = {
+    {"Plain", {2026, 12, 18, 4, 34, 56}, 1797568496},
+    {"WithMicroseconds", {2026, 12, 18, 4, 34, 56, 250000}, std::nullopt},
+    // Hours that Berlin and New York skip or see twice are ordinary hours of UTC.
+    {"BerlinGapHour", {2026, 3, 29, 2, 30, 0}, 1774751400},
+    {"NewYorkOverlapHour", {2026, 11, 1, 1, 30, 0}, 1793496600},
+    {"NoSuchDay", {2026, 2, 30, 12, 0, 0}, std::nullopt},
+    {"NoSuchHour", {2026, 2, 3, 24, 0, 0}, std::nullopt},
 };
 
-void PrintTo(const ZoneCase& c, std::ostream* out) {
+void PrintTo(const InstantCase& c, std::ostream* out) {
   *out << c.name;
 }
 
-class LocalToUtc : public ::testing::TestWithParam<ZoneCase> {
+class UtcInstant : public ::testing::TestWithParam<InstantCase> {
 protected:
   void TearDown() override { setenv("TZ", "Asia/Shanghai", 1); }
 };
 
-TEST_P(LocalToUtc, ByTheSystemZone) {
+TEST_P(UtcInstant, WhateverTheZone) {
   const auto& c = GetParam();
-  setenv("TZ", c.zone, 1);
-  const auto usec = localToUtcMicroseconds(c.local);
-  if (c.utcSeconds) {
-    ASSERT_TRUE(usec.has_value());
-    EXPECT_EQ(*usec, *c.utcSeconds * 1000000);
-  } else {
-    EXPECT_FALSE(usec.has_value());
+  for (const char* zone : {"Asia/Shanghai", "UTC", "America/New_York", "Europe/Berlin"}) {
+    SCOPED_TRACE(zone);
+    setenv("TZ", zone, 1);
+    tzset();
+    const auto usec = utcMicroseconds(c.utc);
+    if (c.utcSeconds) {
+      ASSERT_TRUE(usec.has_value());
+      EXPECT_EQ(*usec, *c.utcSeconds * 1000000);
+    } else if (c.utc.microsecond != 0) {
+      ASSERT_TRUE(usec.has_value());
+      EXPECT_EQ(*usec, 1797568496LL * 1000000 + c.utc.microsecond);
+    } else {
+      EXPECT_FALSE(usec.has_value());
+    }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Timedated, LocalToUtc, ::testing::ValuesIn(ZoneCases),
+INSTANTIATE_TEST_SUITE_P(Timedated, UtcInstant, ::testing::ValuesIn(InstantCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -252,7 +253,7 @@ std::int64_t systemClockUsec() {
   return static_cast<std::int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
-constexpr std::int64_t ServedUsec = 1797568496LL * 1000000; // 2026-12-18 12:34:56 in Shanghai
+constexpr std::int64_t ServedUsec = 1797568496LL * 1000000; // 2026-12-18 04:34:56 UTC
 
 // Counts the turns of the event loop's timers while a call is out: a wait
 // that blocks the thread counts none.
@@ -280,7 +281,7 @@ struct TimedCall {
 TimedCall timedCall(TimedatedClock& clock, const DateTime& when) {
   TimedCall call;
   call.before = systemClockUsec();
-  call.status = clock.setLocalDateTime(when);
+  call.status = clock.setUtcDateTime(when);
   call.after = systemClockUsec();
   return call;
 }
@@ -288,15 +289,18 @@ TimedCall timedCall(TimedatedClock& clock, const DateTime& when) {
 TEST_F(PrivateBus, SetTimeGetsTheOffsetFromTheSystemClockRelativeAndInteractive) {
   startMock(false);
   TimedatedClock clock;
-  const TimedCall first = timedCall(clock, {2026, 12, 18, 12, 34, 56});
+  // The desktop's zone is not the service's: the UTC instant goes out as it is.
+  setenv("TZ", "America/New_York", 1);
+  const TimedCall first = timedCall(clock, {2026, 12, 18, 4, 34, 56});
+  setenv("TZ", "Asia/Shanghai", 1);
   ASSERT_TRUE(first.status.ok()) << first.status.error().message;
-  const TimedCall second = timedCall(clock, {2026, 12, 19, 0, 0, 1, 250000});
+  const TimedCall second = timedCall(clock, {2026, 12, 18, 16, 0, 1, 250000});
   ASSERT_TRUE(second.status.ok()) << second.status.error().message;
   const auto calls = setTimeCalls();
   ASSERT_EQ(calls.size(), 2u);
   ASSERT_EQ(calls[0].size(), 3);
   const std::int64_t offset = calls[0][0].toLongLong();
-  EXPECT_GE(offset, ServedUsec - first.after) << "Asia/Shanghai, UTC+8";
+  EXPECT_GE(offset, ServedUsec - first.after);
   EXPECT_LE(offset, ServedUsec - first.before);
   EXPECT_EQ(calls[0][1].toBool(), true) << "relative: timedated adds it once polkit agrees";
   EXPECT_EQ(calls[0][2].toBool(), true) << "polkit may ask";
@@ -340,7 +344,7 @@ TEST_P(Refusal, MapsToAKindWithAMessage) {
   if (c.errorName)
     raiseFromSetTime(c.errorName);
   TimedatedClock clock;
-  const Status status = clock.setLocalDateTime({2026, 12, 18, 12, 34, 56});
+  const Status status = clock.setUtcDateTime({2026, 12, 18, 4, 34, 56});
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error().kind, c.kind);
   EXPECT_FALSE(status.error().message.empty());
@@ -353,19 +357,19 @@ INSTANTIATE_TEST_SUITE_P(Timedated, Refusal, ::testing::ValuesIn(Refusals),
 TEST_F(PrivateBus, NoBusAtAllIsUnavailableAndABusThatComesBackIsUsed) {
   PrivateSystemBus::stop();
   TimedatedClock clock;
-  const Status status = clock.setLocalDateTime({2026, 12, 18, 12, 34, 56});
+  const Status status = clock.setUtcDateTime({2026, 12, 18, 4, 34, 56});
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error().kind, ErrorKind::Unavailable);
   EXPECT_FALSE(status.error().message.empty());
   ASSERT_TRUE(PrivateSystemBus::start());
   startMock(false);
-  EXPECT_TRUE(clock.setLocalDateTime({2026, 12, 18, 12, 34, 56}).ok());
+  EXPECT_TRUE(clock.setUtcDateTime({2026, 12, 18, 4, 34, 56}).ok());
   EXPECT_EQ(setTimeCalls().size(), 1u);
 }
 
 TEST_F(PrivateBus, NoServiceIsUnavailable) {
   TimedatedClock clock;
-  const Status status = clock.setLocalDateTime({2026, 12, 18, 12, 34, 56});
+  const Status status = clock.setUtcDateTime({2026, 12, 18, 4, 34, 56});
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error().kind, ErrorKind::Unavailable);
 }
@@ -395,7 +399,7 @@ TEST_F(PrivateBus, AServiceThatNeverAnswersIsNoAnswerAfterTheTimeoutAndTheLoopRu
   addSetTime(QStringLiteral("import time\ntime.sleep(3)\n"));
   TimedatedClock clock(std::chrono::milliseconds(800));
   const LoopWatch watch;
-  const Status status = clock.setLocalDateTime({2026, 12, 18, 12, 34, 56});
+  const Status status = clock.setUtcDateTime({2026, 12, 18, 4, 34, 56});
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error().kind, ErrorKind::NoAnswer) << "the call went out: not a refusal";
   EXPECT_GE(watch.ticks(), 5) << "the event loop did not run while the call was out";
@@ -405,7 +409,7 @@ TEST_F(PrivateBus, AServiceThatLeavesAfterTheCallWentOutIsNoAnswer) {
   startMock(false);
   addSetTime(QStringLiteral("import os\nos._exit(0)\n"));
   TimedatedClock clock;
-  const Status status = clock.setLocalDateTime({2026, 12, 18, 12, 34, 56});
+  const Status status = clock.setUtcDateTime({2026, 12, 18, 4, 34, 56});
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error().kind, ErrorKind::NoAnswer) << status.error().message;
 }
@@ -435,7 +439,7 @@ TEST_F(PrivateBus, TheBusDaemonGoneAfterTheCallWentOutIsNoAnswer) {
   });
   poll.start(20);
   TimedatedClock clock;
-  const Status status = clock.setLocalDateTime({2026, 12, 18, 12, 34, 56});
+  const Status status = clock.setUtcDateTime({2026, 12, 18, 4, 34, 56});
   ASSERT_TRUE(marker.reached());
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error().kind, ErrorKind::NoAnswer) << status.error().message;
@@ -447,7 +451,7 @@ TEST_F(PrivateBus, AStalledBusDaemonIsUnavailableAndNothingIsSentOnceItResumes) 
     DaemonSignal stopped(SIGSTOP);
     TimedatedClock clock(TimedatedClock::DefaultCallTimeout, std::chrono::milliseconds(1000));
     const LoopWatch watch;
-    const Status status = clock.setLocalDateTime({2026, 12, 18, 12, 34, 56});
+    const Status status = clock.setUtcDateTime({2026, 12, 18, 4, 34, 56});
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error().kind, ErrorKind::Unavailable) << status.error().message;
     EXPECT_GE(watch.ticks(), 5) << "the event loop did not run while connecting";
@@ -465,7 +469,7 @@ TEST_F(PrivateBus, ABusDaemonResumedWhileConnectingSetsTheTimeTheCallWasFor) {
   // Resumed from the event loop, which must be running meanwhile.
   QTimer::singleShot(1500, [&stopped] { stopped.resume(); });
   TimedatedClock clock;
-  const TimedCall call = timedCall(clock, {2026, 12, 18, 12, 34, 56});
+  const TimedCall call = timedCall(clock, {2026, 12, 18, 4, 34, 56});
   ASSERT_TRUE(call.status.ok()) << call.status.error().message;
   ASSERT_GE(call.after - call.before, 1500000) << "the call did not wait for the bus";
   const auto calls = setTimeCalls();
@@ -491,7 +495,7 @@ TEST_F(PrivateBus, TheApplicationQuittingWhileTheCallIsOutEndsTheWait) {
   });
   poll.start(20);
   TimedatedClock clock;
-  const TimedCall call = timedCall(clock, {2026, 12, 18, 12, 34, 56});
+  const TimedCall call = timedCall(clock, {2026, 12, 18, 4, 34, 56});
   ASSERT_FALSE(call.status.ok());
   EXPECT_EQ(call.status.error().kind, ErrorKind::NoAnswer);
   EXPECT_LT(call.after - call.before, 4000000) << "waited for the service past the quit";

@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QTextLayout>
 #include <QThread>
+#include <QTimer>
 #include <QTranslator>
 
 #include <gtest/gtest.h>
@@ -837,6 +838,35 @@ TEST(QtMessageBox, OneOkButtonInChineseUnderTheFormsTitle) {
   EXPECT_FALSE(box->windowIcon().isNull());
   EXPECT_EQ(boxes.build("x", "校对")->windowTitle(), QString::fromUtf8("校对"));
   QCoreApplication::removeTranslator(&translator);
+}
+
+// The question: its two buttons, the first the default, the second what Escape and the close
+// button give; a box shown and answered through each.
+TEST(QtMessageBox, AQuestionWithTwoButtonsOfItsOwn) {
+  const qt::Resources resources;
+  const qt::QtMessageBox boxes(layout::formSpec(), resources);
+  const auto box =
+      boxes.buildQuestion("本机时间与网络时间相差超过15小时。", "校时确认", "校准", "取消");
+  EXPECT_EQ(box->windowTitle(), QString::fromUtf8("校时确认"));
+  ASSERT_EQ(box->buttons().size(), 2);
+  ASSERT_NE(box->defaultButton(), nullptr);
+  EXPECT_EQ(box->defaultButton()->text(), QString::fromUtf8("校准"));
+  ASSERT_NE(box->escapeButton(), nullptr);
+  EXPECT_EQ(box->escapeButton()->text(), QString::fromUtf8("取消"));
+
+  qt::QtMessageBox asking(layout::formSpec(), resources);
+  for (const auto& [key, yes] :
+       {std::pair{Qt::Key_Return, true}, std::pair{Qt::Key_Escape, false}}) {
+    QTimer::singleShot(100, [key] {
+      QWidget* shown = QApplication::activeModalWidget();
+      ASSERT_NE(shown, nullptr);
+      QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+      QCoreApplication::sendEvent(shown, &press);
+    });
+    const Result<bool> answer = asking.ask("问题", "校时确认", "校准", "取消");
+    ASSERT_TRUE(answer.ok());
+    EXPECT_EQ(*answer, yes);
+  }
 }
 
 // The faces a text is drawn in, with the weights they have.

@@ -99,12 +99,12 @@ TEST(Cp936, RefusesCharactersItCannotHold) {
 }
 
 // The clock setter. Tests hand it a recording function: nothing here may
-// reach the real SetLocalTime, which under Wine can change the host's clock.
+// reach the real SetSystemTime, which under Wine can change the host's clock.
 
 std::vector<SYSTEMTIME> g_calls;
 std::vector<DWORD> g_failures; // the error of each call in turn; 0 succeeds
 
-BOOL WINAPI recordingSetLocalTime(const SYSTEMTIME* time) {
+BOOL WINAPI recordingSetSystemTime(const SYSTEMTIME* time) {
   g_calls.push_back(*time);
   const std::size_t call = g_calls.size() - 1;
   if (call < g_failures.size() && g_failures[call] != 0) {
@@ -114,18 +114,19 @@ BOOL WINAPI recordingSetLocalTime(const SYSTEMTIME* time) {
   return TRUE;
 }
 
-class LocalTimeClockTest : public ::testing::Test {
+class SystemTimeClockTest : public ::testing::Test {
 protected:
   void SetUp() override {
     g_calls.clear();
     g_failures.clear();
   }
-  LocalTimeClock m_clock{&recordingSetLocalTime};
+  SystemTimeClock m_clock{&recordingSetSystemTime};
 };
 
-TEST_F(LocalTimeClockTest, WritesTheSameInstantTwice) {
-  ASSERT_TRUE(m_clock.setLocalDateTime({2026, 3, 29, 2, 30, 5}).ok());
-  ASSERT_EQ(g_calls.size(), 2u);
+// An hour that Europe skips is an ordinary hour of UTC: written once, as it is.
+TEST_F(SystemTimeClockTest, WritesTheUtcInstantOnce) {
+  ASSERT_TRUE(m_clock.setUtcDateTime({2026, 3, 29, 2, 30, 5}).ok());
+  ASSERT_EQ(g_calls.size(), 1u);
   for (const SYSTEMTIME& t : g_calls) {
     EXPECT_EQ(t.wYear, 2026);
     EXPECT_EQ(t.wMonth, 3);
@@ -144,12 +145,12 @@ struct RefusalCase {
   std::size_t calls;
 };
 
-class LocalTimeClockRefusals : public LocalTimeClockTest,
-                               public ::testing::WithParamInterface<RefusalCase> {};
+class SystemTimeClockRefusals : public SystemTimeClockTest,
+                                public ::testing::WithParamInterface<RefusalCase> {};
 
-TEST_P(LocalTimeClockRefusals, TellsWhyAndStops) {
+TEST_P(SystemTimeClockRefusals, TellsWhyAndStops) {
   g_failures = GetParam().failures;
-  auto status = m_clock.setLocalDateTime({2026, 12, 18, 9, 5, 7});
+  auto status = m_clock.setUtcDateTime({2026, 12, 18, 1, 5, 7});
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error().kind, GetParam().kind);
   EXPECT_FALSE(status.error().message.empty());
@@ -157,19 +158,17 @@ TEST_P(LocalTimeClockRefusals, TellsWhyAndStops) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Errors, LocalTimeClockRefusals,
+    Errors, SystemTimeClockRefusals,
     ::testing::Values(RefusalCase{{ERROR_PRIVILEGE_NOT_HELD}, ErrorKind::Denied, 1},
                       RefusalCase{{ERROR_ACCESS_DENIED}, ErrorKind::Denied, 1},
                       RefusalCase{{ERROR_INVALID_PARAMETER}, ErrorKind::Overflow, 1},
-                      // The second call failing is no success either.
-                      RefusalCase{{0, ERROR_PRIVILEGE_NOT_HELD}, ErrorKind::Denied, 2},
                       RefusalCase{{ERROR_GEN_FAILURE}, ErrorKind::Failed, 1}));
 
-TEST_F(LocalTimeClockTest, NeverCallsWithADateWindowsCannotHold) {
+TEST_F(SystemTimeClockTest, NeverCallsWithADateWindowsCannotHold) {
   for (const DateTime& when : {DateTime{2026, 2, 29, 0, 0, 0}, DateTime{1600, 12, 31, 23, 59, 59},
                                DateTime{2026, 13, 1, 0, 0, 0}, DateTime{2026, 4, 31, 0, 0, 0},
                                DateTime{2026, 1, 1, 24, 0, 0}, DateTime{2026, 1, 1, 0, 60, 0}}) {
-    auto status = m_clock.setLocalDateTime(when);
+    auto status = m_clock.setUtcDateTime(when);
     ASSERT_FALSE(status.ok()) << when.year << "-" << when.month << "-" << when.day;
     EXPECT_EQ(status.error().kind, ErrorKind::Overflow);
   }
