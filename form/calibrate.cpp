@@ -107,8 +107,11 @@ bool FormTime::seedFrom(const Fetched& fetched) {
   char readTime[16];
   std::snprintf(readTime, sizeof readTime, "%02d:%02d:%02d", fetched.date.hour, fetched.date.minute,
                 fetched.date.second);
-  if (!seedClock(text.substr(text.find_first_not_of(WhiteSpace, end)), fetched.answer) &&
-      !seedClock(readTime, fetched.answer))
+  // Only white space may follow the blank when the time came inside the date's answer.
+  const std::size_t timeStart = text.find_first_not_of(WhiteSpace, end);
+  const std::string_view servedTime =
+      timeStart == std::string_view::npos ? std::string_view() : text.substr(timeStart);
+  if (!seedClock(servedTime, fetched.answer) && !seedClock(readTime, fetched.answer))
     return false;
   NetDate = fetched.dateText;
   placeAnchor();

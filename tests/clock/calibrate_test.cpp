@@ -294,6 +294,18 @@ TEST_F(Calibration, AfterAStartUpWithoutTimeTheFetchSeedsTheClock) {
   EXPECT_EQ(clock(), "08:00:06");
 }
 
+// The date's answer held the time too, and the time's answer was white space alone:
+// nothing follows the blank that joins them.
+TEST_F(Calibration, ATimeInsideTheDateAnswerSeedsTheClock) {
+  start("2026-12-18", std::nullopt);
+  serve("2026-12-19\t08:00:05", "\t\t");
+  ASSERT_TRUE(form.Image3_Click().ok());
+  EXPECT_TRUE(form.clockRunning());
+  EXPECT_EQ(clock(), "08:00:05");
+  ASSERT_EQ(platform.systemClock.written.size(), 1u);
+  EXPECT_EQ(beijing(platform.systemClock.written[0]), midSecond({2026, 12, 19, 8, 0, 5}));
+}
+
 TEST_F(Calibration, SeedingHappensEvenWhenTheSystemRefuses) {
   start("2026-12-18", "ab:cd:ef");
   serve("2026-12-19", "08:00:05");
