@@ -1,6 +1,5 @@
 // The Linux program: builds the window from its layout on Qt 6, shows it, runs Form_Load.
 #include <QApplication>
-#include <QTimer>
 #include <QTranslator>
 
 #include "app/linux/command_line.h"
@@ -15,6 +14,7 @@
 #include "platform/linux/timedated_clock.h"
 #include "platform/qt/canvas.h"
 #include "platform/qt/elements.h"
+#include "platform/qt/first_paint.h"
 #include "platform/qt/form_widget.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/pointer.h"
@@ -102,8 +102,8 @@ int main(int argc, char** argv) {
 
   // At the window system's default place: the window is not moved before this.
   widget.show();
-  // Form_Load runs on the event loop, so the window is painted and answers while
-  // the start-up requests are out.
-  QTimer::singleShot(0, &widget, [&router] { router.load(); });
+  // Form_Load runs on the event loop once the window is painted, so the start-up requests
+  // do not compete with the first paint, and the window answers while they are out.
+  qt::afterFirstPaint(widget, [&router] { router.load(); });
   return QApplication::exec();
 }
