@@ -24,7 +24,7 @@
 #include "platform/qt/tray.h"
 #include "platform/qt/tray_host_watch.h"
 #include "platform/qt/window.h"
-#include "platform/qt_network/qt_http.h"
+#include "platform/qt_network/loaded_http.h"
 #include "platform/services.h"
 #include "window/layout.h"
 
@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
   QApplication::setWindowIcon(resources.clockIcon());
 
   BoottimeClock elapsed;
-  qt_network::QtHttp http(elapsed);
+  // Qt Network loads with the first request, after the first paint.
+  qt_network::LoadedHttp http(elapsed, qt_network::moduleBesideProgram());
   IconvCodec codec;
   TimedatedClock systemClock;
 
