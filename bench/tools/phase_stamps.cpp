@@ -1,0 +1,107 @@
+// Preloaded into a Qt program (LD_PRELOAD), writes when each phase of its start-up began and
+// ended, in milliseconds since its start as firstpaint gives it (XIAOSHI_BENCH_SPAWN_NS), one
+// "phase begin end" line per call to the file XIAOSHI_BENCH_STAMPS names. The phases are
+// the calls a program makes from its own code, taken over here and handed on to Qt:
+//   main          __libc_start_main's call of main (begin only: exec to main)
+//   QApplication  the application object's constructor
+//   fonts         QFontDatabase::addApplicationFontFromData
+//   pictures      QImageReader::read
+//   show          QWidget::show
+// Nothing else is changed; a program that makes none of these calls writes only main.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+double spawnMs() {
+  static const double spawn = [] {
+    const char* given = std::getenv("XIAOSHI_BENCH_SPAWN_NS");
+    return given ? std::strtod(given, nullptr) / 1e6 : 0.0;
+  }();
+  return spawn;
+}
+
+double nowMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6 - spawnMs();
+}
+
+void stamp(const char* phase, double begin, double end) {
+  static const int fd = [] {
+    const char* file = std::getenv("XIAOSHI_BENCH_STAMPS");
+    return file ? open(file, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644) : -1;
+  }();
+  if (fd < 0)
+    return;
+  char line[128];
+  const int length = std::snprintf(line, sizeof line, "%s %.2f %.2f\n", phase, begin, end);
+  if (length > 0)
+    (void)!write(fd, line, static_cast<std::size_t>(length));
+}
+
+template <typename F> F next(const char* name) {
+  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+using Main = int (*)(int, char**, char**);
+Main realMain = nullptr;
+
+int stampedMain(int argc, char** argv, char** env) {
+  const double begin = nowMs();
+  stamp("main", begin, begin);
+  return realMain(argc, argv, env);
+}
+
+} // namespace
+
+// The Itanium names of the calls taken over; a member function is a function of `this`,
+// and a class returned by value comes back through a hidden first pointer.
+extern "C" {
+
+int __libc_start_main(Main main, int argc, char** argv, void (*init)(), void (*fini)(),
+                      void (*rtldFini)(), void* stack) {
+  using Start = int (*)(Main, int, char**, void (*)(), void (*)(), void (*)(), void*);
+  realMain = main;
+  return next<Start>("__libc_start_main")(stampedMain, argc, argv, init, fini, rtldFini, stack);
+}
+
+void applicationConstructor(void* self, int* argc, char** argv,
+                            int flags) __asm__("_ZN12QApplicationC1ERiPPci");
+void applicationConstructor(void* self, int* argc, char** argv, int flags) {
+  const double begin = nowMs();
+  next<void (*)(void*, int*, char**, int)>("_ZN12QApplicationC1ERiPPci")(self, argc, argv, flags);
+  stamp("QApplication", begin, nowMs());
+}
+
+int addFontFromData(const void* bytes) __asm__(
+    "_ZN13QFontDatabase26addApplicationFontFromDataERK10QByteArray");
+int addFontFromData(const void* bytes) {
+  const double begin = nowMs();
+  const int id = next<int (*)(const void*)>(
+      "_ZN13QFontDatabase26addApplicationFontFromDataERK10QByteArray")(bytes);
+  stamp("fonts", begin, nowMs());
+  return id;
+}
+
+void* readImage(void* image, void* reader) __asm__("_ZN12QImageReader4readEv");
+void* readImage(void* image, void* reader) {
+  const double begin = nowMs();
+  void* read = next<void* (*)(void*, void*)>("_ZN12QImageReader4readEv")(image, reader);
+  stamp("pictures", begin, nowMs());
+  return read;
+}
+
+void showWidget(void* widget) __asm__("_ZN7QWidget4showEv");
+void showWidget(void* widget) {
+  const double begin = nowMs();
+  next<void (*)(void*)>("_ZN7QWidget4showEv")(widget);
+  stamp("show", begin, nowMs());
+}
+
+} // extern "C"
