@@ -18,9 +18,11 @@
 # (default 5), each round starting every program once in turn, and ratios against the
 # label window (B2) are taken in this one run; nothing here passes or fails on a figure.
 # The shared objects are counted twice: when firstpaint sees the first paint (the program
-# held meanwhile) and 1.5 s later. With --stamps N (default 5; 0 for none), N more rounds
-# start the program and the label window with bench/tools/phase_stamps preloaded, apart
-# from the timed rounds, and report when each phase of their start-up began and ended.
+# held meanwhile, though what it loads at once after the paint may be in by then) and 1.5 s
+# later. With --stamps N (default 5; 0 for none), N more rounds start every program with
+# bench/tools/phase_stamps preloaded, apart from the timed rounds, and report when each
+# phase of their start-up began and ended, and the shared objects mapped when the first
+# frame left the program, which nothing after the paint can reach.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -296,8 +298,7 @@ report "  the four requests at each program start: $(grep -c 'GET /time/' "$work
 # --- The phases of start-up --------------------------------------------------------
 # Apart from the timed rounds: the preloaded stamps cost a little of their own.
 stamps=$(dirname "$firstpaint")/libxiaoshi_phase_stamps.so
-stampKinds=(program)
-[[ -n ${path[label]:-} ]] && stampKinds+=(label)
+stampKinds=("${kinds[@]}")
 if ((stampRounds > 0)) && [[ -f $stamps ]]; then
   : >"$work/phases"
   for ((r = 1; r <= stampRounds; r++)); do
@@ -321,12 +322,14 @@ if ((stampRounds > 0)) && [[ -f $stamps ]]; then
   report "start-up phases, ms from the start, medians of $stampRounds rounds with the stamps preloaded (begin - end):"
   for kind in "${stampKinds[@]}"; do
     line=""
-    for phase in main QApplication fonts pictures show first-paint; do
+    for phase in main QApplication fonts pictures show first-frame first-paint; do
       b=$(awk -v k="$kind" -v p="$phase" '$1 == k && $2 == p { print $3 }' "$work/phases" | median)
       e=$(awk -v k="$kind" -v p="$phase" '$1 == k && $2 == p { print $4 }' "$work/phases" | median)
       [[ $b == nan ]] && continue
       if [[ $b == "$e" ]]; then line+=" $phase $b;"; else line+=" $phase $b-$e;"; fi
     done
+    libs=$(awk -v k="$kind" '$1 == k && $2 == "libs" { print $3 }' "$work/phases" | median)
+    [[ $libs != nan ]] && line+=" shared objects at the first frame $libs"
     report "  $(printf '%-9s' "$kind")$line"
   done
 fi

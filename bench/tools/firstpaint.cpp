@@ -252,12 +252,15 @@ int main(int argc, char* argv[]) {
   // After each drawing: the first paint, then the first change of the watched rectangle.
   const auto look = [&] {
     if (paintMs < 0) {
-      if (painted(c, target)) {
-        paintMs = msSince(start);
-        // Held while its maps are read: what the first paint needed, not what came after.
-        kill(pid, SIGSTOP);
+      // Held from the drawing's report until its maps are read: what the first paint
+      // needed, not what the program went on to load meanwhile.
+      kill(pid, SIGSTOP);
+      const bool now = painted(c, target);
+      if (now)
         libsAtPaint = sharedObjects(pid);
-        kill(pid, SIGCONT);
+      kill(pid, SIGCONT);
+      if (now) {
+        paintMs = msSince(start);
         if (updateRect)
           firstPixels = pixelsOf(c, target, *updateRect);
       }

@@ -7,14 +7,22 @@
 //   fonts         QFontDatabase::addApplicationFontFromData
 //   pictures      QImageReader::read
 //   show          QWidget::show
+//   first-frame   the first image sent to the X server (xcb_put_image, or xcb_shm_put_image
+//                 with shared memory): the first paint leaving the program
+// and at that first frame "libs N N", the shared objects then mapped, this one not counted.
 // Nothing else is changed; a program that makes none of these calls writes only main.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -44,6 +52,46 @@ void stamp(const char* phase, double begin, double end) {
   if (length > 0)
     (void)!write(fd, line, static_cast<std::size_t>(length));
 }
+
+// The shared objects mapped now, plug-ins included, this one left out.
+int sharedObjects() {
+  FILE* maps = std::fopen("/proc/self/maps", "re");
+  if (maps == nullptr)
+    return -1;
+  std::set<std::string> files;
+  char line[4096];
+  while (std::fgets(line, sizeof line, maps)) {
+    const char* path = std::strchr(line, '/');
+    if (path == nullptr)
+      continue;
+    std::string file(path);
+    if (!file.empty() && file.back() == '\n')
+      file.pop_back();
+    const std::size_t so = file.find(".so");
+    if (so != std::string::npos && (so + 3 == file.size() || file[so + 3] == '.') &&
+        file.find("libxiaoshi_phase_stamps") == std::string::npos)
+      files.insert(file);
+  }
+  std::fclose(maps);
+  return static_cast<int>(files.size());
+}
+
+std::atomic<bool> framed{false};
+
+void firstFrame() {
+  if (framed.exchange(true))
+    return;
+  const double begin = nowMs();
+  const int libs = sharedObjects();
+  stamp("first-frame", begin, begin);
+  stamp("libs", libs, libs);
+}
+
+// libxcb's own types, as its headers give them (the shared-memory one may not be installed).
+struct xcb_void_cookie_t {
+  unsigned int sequence;
+};
+struct xcb_connection_t;
 
 template <typename F> F next(const char* name) {
   return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
@@ -102,6 +150,26 @@ void showWidget(void* widget) {
   const double begin = nowMs();
   next<void (*)(void*)>("_ZN7QWidget4showEv")(widget);
   stamp("show", begin, nowMs());
+}
+
+xcb_void_cookie_t xcb_put_image(xcb_connection_t* c, uint8_t format, uint32_t drawable, uint32_t gc,
+                                uint16_t width, uint16_t height, int16_t x, int16_t y,
+                                uint8_t leftPad, uint8_t depth, uint32_t length,
+                                const uint8_t* data) {
+  firstFrame();
+  return next<decltype(&xcb_put_image)>("xcb_put_image")(c, format, drawable, gc, width, height, x,
+                                                         y, leftPad, depth, length, data);
+}
+
+xcb_void_cookie_t xcb_shm_put_image(xcb_connection_t* c, uint32_t drawable, uint32_t gc,
+                                    uint16_t totalWidth, uint16_t totalHeight, uint16_t srcX,
+                                    uint16_t srcY, uint16_t srcWidth, uint16_t srcHeight,
+                                    int16_t dstX, int16_t dstY, uint8_t depth, uint8_t format,
+                                    uint8_t sendEvent, uint32_t shmseg, uint32_t offset) {
+  firstFrame();
+  return next<decltype(&xcb_shm_put_image)>("xcb_shm_put_image")(
+      c, drawable, gc, totalWidth, totalHeight, srcX, srcY, srcWidth, srcHeight, dstX, dstY, depth,
+      format, sendEvent, shmseg, offset);
 }
 
 } // extern "C"
