@@ -93,8 +93,15 @@ struct xcb_void_cookie_t {
 };
 struct xcb_connection_t;
 
-template <typename F> F next(const char* name) {
-  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+// The definition this one stands in front of: the next in the global scope, or else in
+// the library a plug-in brought in privately (Qt's xcb plug-in loads libxcb-shm so).
+template <typename F> F next(const char* name, const char* library = nullptr) {
+  void* found = dlsym(RTLD_NEXT, name);
+  if (found == nullptr && library != nullptr) {
+    if (void* loaded = dlopen(library, RTLD_LAZY | RTLD_NOLOAD))
+      found = dlsym(loaded, name);
+  }
+  return reinterpret_cast<F>(found);
 }
 
 using Main = int (*)(int, char**, char**);
@@ -157,8 +164,8 @@ xcb_void_cookie_t xcb_put_image(xcb_connection_t* c, uint8_t format, uint32_t dr
                                 uint8_t leftPad, uint8_t depth, uint32_t length,
                                 const uint8_t* data) {
   firstFrame();
-  return next<decltype(&xcb_put_image)>("xcb_put_image")(c, format, drawable, gc, width, height, x,
-                                                         y, leftPad, depth, length, data);
+  return next<decltype(&xcb_put_image)>("xcb_put_image", "libxcb.so.1")(
+      c, format, drawable, gc, width, height, x, y, leftPad, depth, length, data);
 }
 
 xcb_void_cookie_t xcb_shm_put_image(xcb_connection_t* c, uint32_t drawable, uint32_t gc,
@@ -167,7 +174,7 @@ xcb_void_cookie_t xcb_shm_put_image(xcb_connection_t* c, uint32_t drawable, uint
                                     int16_t dstX, int16_t dstY, uint8_t depth, uint8_t format,
                                     uint8_t sendEvent, uint32_t shmseg, uint32_t offset) {
   firstFrame();
-  return next<decltype(&xcb_shm_put_image)>("xcb_shm_put_image")(
+  return next<decltype(&xcb_shm_put_image)>("xcb_shm_put_image", "libxcb-shm.so.0")(
       c, drawable, gc, totalWidth, totalHeight, srcX, srcY, srcWidth, srcHeight, dstX, dstY, depth,
       format, sendEvent, shmseg, offset);
 }
