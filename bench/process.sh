@@ -259,9 +259,10 @@ done
 : >"$work/startup"
 for ((r = 1; r <= runs; r++)); do
   for kind in "${kinds[@]}"; do
+    # The program, and any other build of it, shows the fetched time in the display line.
     case $kind in
     program | network* | curl*) launch "$kind" 30 "$lineBox" ;;
-    *) launch "$kind" ;;
+    *) if [[ ${path[$kind]} == */xiaoshi ]]; then launch "$kind" 30 "$lineBox"; else launch "$kind"; fi ;;
     esac
     # Peak memory once the start-up work is over and the clock has ticked.
     sleep 1.5
