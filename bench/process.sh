@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Whole-process figures of the real program beside baselines built in the same tree:
 # start-up to first paint, peak memory, shared libraries, idle wake-ups and CPU, and the
-# X requests of a drag.
+# X requests of a drag; and the phases of the start-up of each Qt program.
 #
-#   bench/process.sh [--build DIR] [--runs N] [--idle SECONDS] [--drag-steps N] [--out FILE]
+#   bench/process.sh [--build DIR] [--runs N] [--idle SECONDS] [--drag-steps N] [--stamps N] [--out FILE]
 #   bench/process.sh --program P --firstpaint F --baseline NAME=PATH... [...]
 #
 # DIR defaults to build/release (configure and build it first); from it come the program
@@ -17,6 +17,12 @@
 # its own, so that port is ours alone. The start-up figures are medians over N rounds
 # (default 5), each round starting every program once in turn, and ratios against the
 # label window (B2) are taken in this one run; nothing here passes or fails on a figure.
+# The shared objects are counted twice: when firstpaint sees the first paint (the program
+# held meanwhile, though what it loads at once after the paint may be in by then) and 1.5 s
+# later. With --stamps N (default 5; 0 for none), N more rounds start every program with
+# bench/tools/phase_stamps preloaded, apart from the timed rounds, and report when each
+# phase of their start-up began and ended, and the shared objects mapped when the first
+# frame left the program, which nothing after the paint can reach.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -24,6 +30,7 @@ build=$top/build/release
 runs=5
 idle=60
 dragSteps=60
+stampRounds=5
 out=''
 program=''
 firstpaint=''
@@ -38,6 +45,7 @@ while [[ $# -gt 0 ]]; do
   case $1 in
   --build) build=$2; shift 2 ;;
   --runs) runs=$2; shift 2 ;;
+  --stamps) stampRounds=$2; shift 2 ;;
   --idle) idle=$2; shift 2 ;;
   --drag-steps) dragSteps=$2; shift 2 ;;
   --out) out=$2; shift 2 ;;
@@ -47,7 +55,8 @@ while [[ $# -gt 0 ]]; do
   *) usage ;;
   esac
 done
-[[ $runs =~ ^[1-9][0-9]*$ && $idle =~ ^[1-9][0-9]*$ && $dragSteps =~ ^[1-9][0-9]*$ ]] || usage
+[[ $runs =~ ^[1-9][0-9]*$ && $idle =~ ^[1-9][0-9]*$ && $dragSteps =~ ^[1-9][0-9]*$ &&
+  $stampRounds =~ ^[0-9]+$ ]] || usage
 program=${program:-$build/app/xiaoshi}
 firstpaint=${firstpaint:-$build/bench/tools/xiaoshi_firstpaint}
 if [[ ${#given[@]} -eq 0 ]]; then
@@ -85,7 +94,7 @@ service=http://127.0.0.1:$port
 if [[ -z ${XIAOSHI_BENCH_NETNS:-} ]] && unshare --net --mount true 2>/dev/null; then
   export XIAOSHI_BENCH_NETNS=1
   again=(--program "$program" --firstpaint "$firstpaint" --runs "$runs" --idle "$idle"
-    --drag-steps "$dragSteps")
+    --drag-steps "$dragSteps" --stamps "$stampRounds")
   for entry in "${given[@]}"; do again+=(--baseline "$entry"); done
   exec unshare --net --mount "$0" "${again[@]}" ${out:+--out "$out"}
 fi
@@ -156,19 +165,22 @@ commandOf() {
   if [[ $1 == program ]]; then echo "$program"; else echo "${path[$1]} $service"; fi
 }
 
+launchPrefix=()
 # Starts a kind through firstpaint; sets $pid, $window and $paintMs, and with a box as the
 # third argument $updateMs, the first change of that box after the first paint (-1 if none
 # came within 2 s of it).
 launch() {
   local line cmd
   read -r -a cmd <<<"$(commandOf "$1")"
-  line=$("$firstpaint" -t "${2:-30}" -l "$work/program.log" ${3:+-u "$3"} -- "${cmd[@]}") || {
+  line=$("$firstpaint" -t "${2:-30}" -l "$work/program.log" ${3:+-u "$3"} -- \
+    ${launchPrefix[@]+"${launchPrefix[@]}"} "${cmd[@]}") || {
     echo "process.sh: $1 did not paint its window" >&2
     return 1
   }
   pid=$(sed -n 's/.*pid=\([0-9]*\).*/\1/p' <<<"$line")
   window=$(sed -n 's/.*window=\(0x[0-9a-f]*\).*/\1/p' <<<"$line")
   paintMs=$(sed -n 's/.*paint_ms=\([0-9.]*\).*/\1/p' <<<"$line")
+  libsAtPaint=$(sed -n 's/.*libs=\(-\{0,1\}[0-9]*\).*/\1/p' <<<"$line")
   updateMs=$(sed -n 's/.*update_ms=\(-\{0,1\}[0-9.]*\).*/\1/p' <<<"$line")
   started+=("$pid")
 }
@@ -247,13 +259,14 @@ done
 : >"$work/startup"
 for ((r = 1; r <= runs; r++)); do
   for kind in "${kinds[@]}"; do
+    # The program, and any other build of it, shows the fetched time in the display line.
     case $kind in
     program | network* | curl*) launch "$kind" 30 "$lineBox" ;;
-    *) launch "$kind" ;;
+    *) if [[ ${path[$kind]} == */xiaoshi ]]; then launch "$kind" 30 "$lineBox"; else launch "$kind"; fi ;;
     esac
     # Peak memory once the start-up work is over and the clock has ticked.
     sleep 1.5
-    echo "$kind $paintMs $(vmHwmKb "$pid") $(libraries "$pid") ${updateMs:-}" >>"$work/startup"
+    echo "$kind $paintMs $(vmHwmKb "$pid") $(libraries "$pid") $libsAtPaint ${updateMs:-}" >>"$work/startup"
     finish "$pid"
   done
 done
@@ -261,25 +274,66 @@ column() { awk -v k="$1" -v c="$2" '$1 == k { print $c }' "$work/startup" | medi
 refPaint=$(column "$reference" 2)
 refHwm=$(column "$reference" 3)
 report "start-up, medians of $runs rounds; ratios and differences against $reference:"
-report "  kind      first paint   ratio   time shown   peak RSS    diff       shared libraries"
+report "  kind      first paint   ratio   time shown   peak RSS    diff       shared objects at paint / +1.5 s"
 for kind in "${kinds[@]}"; do
   paint=$(column "$kind" 2)
   hwm=$(column "$kind" 3)
   libs=$(column "$kind" 4)
+  libsAtPaint=$(column "$kind" 5)
   # A change more than 0.9 s after the first paint is the clock's tick: the first paint
   # showed the fetched time already.
-  shown=$(awk -v k="$kind" '$1 == k && $5 != "" { print ($5 >= 0 && $5 - $2 < 900) ? $5 : $2 }' \
+  shown=$(awk -v k="$kind" '$1 == k && $6 != "" { print ($6 >= 0 && $6 - $2 < 900) ? $6 : $2 }' \
     "$work/startup" | median)
   [[ $shown == nan ]] && shown=''
-  report "$(printf '  %-9s %7.1f ms  %6.2f   %10s   %5s MiB  %+5.1f MiB  %s' "$kind" "$paint" \
+  report "$(printf '  %-9s %7.1f ms  %6.2f   %10s   %5s MiB  %+5.1f MiB  %s / %s' "$kind" "$paint" \
     "$(awk -v a="$paint" -v b="$refPaint" 'BEGIN { print a / b }')" "${shown:+$shown ms}" \
-    "$(mib "$hwm")" "$(awk -v a="$hwm" -v b="$refHwm" 'BEGIN { print (a - b) / 1024 }')" "$libs")"
+    "$(mib "$hwm")" "$(awk -v a="$hwm" -v b="$refHwm" 'BEGIN { print (a - b) / 1024 }')" \
+    "$libsAtPaint" "$libs")"
 done
 for kind in "${kinds[@]}"; do
   report "  $kind runs (paint ms): $(awk -v k="$kind" '$1 == k { printf "%s ", $2 }' "$work/startup")"
 done
 report "  the four requests at each program start: $(grep -c 'GET /time/' "$work/ts/access.log" || true)" \
   "requests over $((runs + 1)) program starts and $((runs + 1)) of each baseline"
+
+# --- The phases of start-up --------------------------------------------------------
+# Apart from the timed rounds: the preloaded stamps cost a little of their own.
+stamps=$(dirname "$firstpaint")/libxiaoshi_phase_stamps.so
+stampKinds=("${kinds[@]}")
+if ((stampRounds > 0)) && [[ -f $stamps ]]; then
+  : >"$work/phases"
+  for ((r = 1; r <= stampRounds; r++)); do
+    for kind in "${stampKinds[@]}"; do
+      : >"$work/stamps"
+      # Through env, so the stamps go into the program alone, not into firstpaint.
+      launchPrefix=(env "XIAOSHI_BENCH_STAMPS=$work/stamps" "LD_PRELOAD=$stamps")
+      launch "$kind" || continue
+      launchPrefix=()
+      sleep 0.5
+      finish "$pid"
+      # Each phase from its first call's begin to its last call's end, and the first paint.
+      awk -v k="$kind" -v paint="$paintMs" '
+        !($1 in begin) { begin[$1] = $2; order[++n] = $1 } { end[$1] = $3 }
+        END { for (i = 1; i <= n; i++) print k, order[i], begin[order[i]], end[order[i]]
+              print k, "first-paint", paint, paint }' "$work/stamps" >>"$work/phases"
+    done
+  done
+  launchPrefix=()
+  report ""
+  report "start-up phases, ms from the start, medians of $stampRounds rounds with the stamps preloaded (begin - end):"
+  for kind in "${stampKinds[@]}"; do
+    line=""
+    for phase in main QApplication fonts pictures show first-frame first-paint; do
+      b=$(awk -v k="$kind" -v p="$phase" '$1 == k && $2 == p { print $3 }' "$work/phases" | median)
+      e=$(awk -v k="$kind" -v p="$phase" '$1 == k && $2 == p { print $4 }' "$work/phases" | median)
+      [[ $b == nan ]] && continue
+      if [[ $b == "$e" ]]; then line+=" $phase $b;"; else line+=" $phase $b-$e;"; fi
+    done
+    libs=$(awk -v k="$kind" '$1 == k && $2 == "libs" { print $3 }' "$work/phases" | median)
+    [[ $libs != nan ]] && line+=" shared objects at the first frame $libs"
+    report "  $(printf '%-9s' "$kind")$line"
+  done
+fi
 
 # --- Idle wake-ups and CPU, shown and hidden --------------------------------------
 # All run side by side, so the stretches take the time of one. Each new window opens at

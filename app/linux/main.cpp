@@ -1,7 +1,6 @@
 // The Linux program: builds the window from its layout on Qt 6, shows it, runs Form_Load.
 #include <QApplication>
 #include <QSystemTrayIcon>
-#include <QTimer>
 #include <QTranslator>
 
 #include <chrono>
@@ -19,6 +18,7 @@
 #include "platform/linux/timedated_clock.h"
 #include "platform/qt/canvas.h"
 #include "platform/qt/elements.h"
+#include "platform/qt/first_paint.h"
 #include "platform/qt/form_widget.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/pointer.h"
@@ -29,7 +29,7 @@
 #include "platform/qt/tray.h"
 #include "platform/qt/tray_host_watch.h"
 #include "platform/qt/window.h"
-#include "platform/qt_network/qt_http.h"
+#include "platform/qt_network/loaded_http.h"
 #include "platform/services.h"
 #include "window/layout.h"
 #include "window/user_texts.h"
@@ -103,7 +103,8 @@ int main(int argc, char** argv) {
   QApplication::setWindowIcon(resources.clockIcon());
 
   BoottimeClock elapsed;
-  qt_network::QtHttp http(elapsed);
+  // Qt Network loads with the first request, after the first paint.
+  qt_network::LoadedHttp http(elapsed, qt_network::moduleBesideProgram());
   IconvCodec codec;
   TimedatedClock systemClock;
 
@@ -161,9 +162,10 @@ int main(int argc, char** argv) {
 
   // At the window system's default place: the window is not moved before this.
   widget.show();
-  // Form_Load runs on the event loop, so the window is painted and answers while
-  // the start-up requests are out. The bus name follows the shown window.
-  QTimer::singleShot(0, &widget, [&router, &presence] {
+  // Form_Load runs on the event loop once the window is painted, so the start-up requests
+  // do not compete with the first paint, and the window answers while they are out. The bus
+  // name follows the shown window.
+  qt::afterFirstPaint(widget, [&router, &presence] {
     presence.claimName();
     router.load();
   });

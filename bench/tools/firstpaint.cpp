@@ -20,8 +20,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 
 extern char** environ;
@@ -143,10 +146,30 @@ std::string pixelsOf(xcb_connection_t* c, xcb_window_t w, const xcb_rectangle_t&
                      static_cast<std::size_t>(xcb_get_image_data_length(img.get())));
 }
 
+// The shared objects mapped into a process, plug-ins included.
+int sharedObjects(pid_t pid) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  std::set<std::string> files;
+  std::string line;
+  while (std::getline(maps, line)) {
+    const std::size_t slash = line.find('/');
+    if (slash == std::string::npos)
+      continue;
+    const std::string file = line.substr(slash);
+    const std::size_t so = file.find(".so");
+    if (so != std::string::npos && (so + 3 == file.size() || file[so + 3] == '.'))
+      files.insert(file);
+  }
+  return static_cast<int>(files.size());
+}
+
 int usage() {
   std::fprintf(stderr,
                "usage: firstpaint [-t seconds] [-l log] [-u x,y,w,h] -- program [arguments...]\n"
-               "Prints pid, window, map_ms and paint_ms, then leaves the program running.\n"
+               "Prints pid, window, map_ms, paint_ms and libs (the shared objects mapped\n"
+               "when the first paint was seen), then leaves the program running. The\n"
+               "program finds the steady clock's reading at its start, in nanoseconds, in\n"
+               "XIAOSHI_BENCH_SPAWN_NS (for bench/tools/phase_stamps).\n"
                "With -u it waits on until the pixels of that rectangle of the window first\n"
                "change after the first paint and prints update_ms too (-1 if they do not\n"
                "within 2 s of it).\n");
@@ -203,6 +226,9 @@ int main(int argc, char* argv[]) {
   std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 
   const Clock::time_point start = Clock::now();
+  const std::string spawnNs = std::to_string(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count());
+  setenv("XIAOSHI_BENCH_SPAWN_NS", spawnNs.c_str(), 1);
   pid_t pid = 0;
   posix_spawn_file_actions_t files;
   posix_spawn_file_actions_init(&files);
@@ -221,11 +247,19 @@ int main(int argc, char* argv[]) {
   double mapMs = -1;
   double paintMs = -1;
   double updateMs = -1;
+  int libsAtPaint = -1;
   std::string firstPixels;
   // After each drawing: the first paint, then the first change of the watched rectangle.
   const auto look = [&] {
     if (paintMs < 0) {
-      if (painted(c, target)) {
+      // Held from the drawing's report until its maps are read: what the first paint
+      // needed, not what the program went on to load meanwhile.
+      kill(pid, SIGSTOP);
+      const bool now = painted(c, target);
+      if (now)
+        libsAtPaint = sharedObjects(pid);
+      kill(pid, SIGCONT);
+      if (now) {
         paintMs = msSince(start);
         if (updateRect)
           firstPixels = pixelsOf(c, target, *updateRect);
@@ -291,8 +325,8 @@ int main(int argc, char* argv[]) {
       return 1;
     }
   }
-  std::printf("pid=%d window=0x%x map_ms=%.1f paint_ms=%.1f", static_cast<int>(pid), target, mapMs,
-              paintMs);
+  std::printf("pid=%d window=0x%x map_ms=%.1f paint_ms=%.1f libs=%d", static_cast<int>(pid), target,
+              mapMs, paintMs, libsAtPaint);
   if (updateRect)
     std::printf(" update_ms=%.1f", updateMs);
   std::printf("\n");

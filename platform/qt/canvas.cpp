@@ -6,6 +6,13 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <memory>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
 #include "platform/host_support.h"
 #include "platform/qt/resources.h"
 #include "platform/qt/text.h"
@@ -54,6 +61,58 @@ QStringList installedFaces(std::string_view face) {
 
 QRect toQRect(const PixelRect& rect) {
   return QRect(rect.x, rect.y, rect.width, rect.height);
+}
+
+// A font of the layout with its Qt font and metrics, made once, and the widths measured
+// in it. Every paint lays its labels out again, mostly with the texts of the paint
+// before; shaping them anew each time was most of a tick's cost.
+class MeasuredFont {
+public:
+  explicit MeasuredFont(const FontSpec& font) : m_font(toQFont(font)), m_metrics(m_font) {}
+
+  const QFont& font() const { return m_font; }
+  const QFontMetrics& metrics() const { return m_metrics; }
+
+  int width(std::string_view text) {
+    const auto known = m_widths.find(text);
+    if (known != m_widths.end())
+      return known->second;
+    // The clock's texts change every second; the old ones go now and then, all at once.
+    if (m_widths.size() >= MaxWidths)
+      m_widths.clear();
+    const int width = m_metrics.horizontalAdvance(toQString(text));
+    m_widths.emplace(std::string(text), width);
+    return width;
+  }
+
+private:
+  static constexpr std::size_t MaxWidths = 512;
+
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+      return std::hash<std::string_view>{}(text);
+    }
+  };
+
+  QFont m_font;
+  QFontMetrics m_metrics;
+  std::unordered_map<std::string, int, Hash, std::equal_to<>> m_widths;
+};
+
+// The layout has a handful of fonts, one per element at most. Kept for the life of the
+// process (never destroyed, so no Qt font outlives the application object at exit).
+MeasuredFont& measuredFont(const FontSpec& font) {
+  using Key = std::tuple<std::string, double, int, int, bool, bool, bool>;
+  static auto* const fonts = new std::vector<std::pair<Key, std::unique_ptr<MeasuredFont>>>();
+  Key key{std::string(font.face), font.points,   font.weight, font.charset, font.italic,
+          font.underline,         font.strikeout};
+  for (auto& [known, measured] : *fonts) {
+    if (known == key)
+      return *measured;
+  }
+  fonts->emplace_back(std::move(key), std::make_unique<MeasuredFont>(font));
+  return *fonts->back().second;
 }
 
 } // namespace
@@ -113,7 +172,7 @@ void PainterCanvas::drawOutline(const PixelRect& rect, SystemColour colour, cons
 }
 
 int PainterCanvas::measureText(const FontSpec& font, std::string_view text) {
-  return QFontMetrics(toQFont(font)).horizontalAdvance(toQString(text));
+  return measuredFont(font).width(text);
 }
 
 int PainterCanvas::lineHeight(const FontSpec& font) {
@@ -125,12 +184,12 @@ void PainterCanvas::drawText(const FontSpec& font, SystemColour colour, std::str
                              PixelPoint origin, const PixelRect& clip) {
   if (clip.empty() || text.empty())
     return;
-  const QFont qfont = toQFont(font);
-  const QFontMetrics metrics(qfont);
+  MeasuredFont& measured = measuredFont(font);
+  const QFontMetrics& metrics = measured.metrics();
   const int baseline = baselineOffset(metrics.ascent(), metrics.descent(), emPixels(font));
   m_painter.save();
   m_painter.setClipRect(toQRect(clip));
-  m_painter.setFont(qfont);
+  m_painter.setFont(measured.font());
   m_painter.setPen(systemColour(colour, m_palette));
   m_painter.drawText(QPoint(origin.x, origin.y + baseline), toQString(text));
   m_painter.restore();

@@ -1,7 +1,9 @@
 // The compiled-in resources and the icon and cursor readers.
 #include "platform/qt/resources.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 
 #include <cstdint>
 
@@ -59,10 +61,36 @@ QByteArray fileBytes(ResourceId id) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QImage readAs(QIODevice& device, const char* format) {
+  QImageReader reader(&device, format);
+  // Only the named format's plug-in is loaded; guessing would load and try every one.
+  reader.setAutoDetectImageFormat(false);
+  return reader.read();
+}
+
+} // namespace
+
+QImage decodeImage(const QByteArray& bytes, const char* format) {
+  QBuffer buffer;
+  buffer.setData(bytes);
+  if (!buffer.open(QIODevice::ReadOnly))
+    return {};
+  return readAs(buffer, format);
+}
+
+namespace {
+
+QImage readPicture(ResourceId id) {
+  QFile file(resourcePath(id));
+  if (!file.open(QIODevice::ReadOnly))
+    return {};
+  return readAs(file, "jpeg");
+}
+
 } // namespace
 
 QImage readIcon(const QByteArray& icoFile) {
-  QImage image = QImage::fromData(icoFile, "ICO");
+  QImage image = decodeImage(icoFile, "ico");
   if (image.isNull() || icoFile.size() < 22 + 40)
     return image;
   // The first entry's bitmap: its header, then the colour rows, then the
@@ -95,14 +123,13 @@ QImage readIcon(const QByteArray& icoFile) {
 
 Resources::Resources() {
   for (ResourceId id : WindowPictures)
-    m_pictures[id] = QPixmap(resourcePath(id));
+    m_pictures[id] = QPixmap::fromImage(readPicture(id));
   const QByteArray icon = fileBytes(ResourceId::ClockIcon);
   if (!icon.isEmpty())
     m_icon = QIcon(QPixmap::fromImage(readIcon(icon)));
 
   const QByteArray cursor = fileBytes(ResourceId::HandCursor);
-  QPixmap hand;
-  hand.loadFromData(cursor, "ICO");
+  const QPixmap hand = QPixmap::fromImage(decodeImage(cursor, "ico"));
   const QPoint hotspot = cursorHotspot(cursor).value_or(QPoint(0, 0));
   m_hand =
       hand.isNull() ? QCursor(Qt::PointingHandCursor) : QCursor(hand, hotspot.x(), hotspot.y());

@@ -23,6 +23,10 @@ QString resourcePath(ResourceId id);
 // 10 and 12 of its header. Qt reads the picture but not these.
 std::optional<QPoint> cursorHotspot(const QByteArray& curFile);
 
+// A picture decoded as the named format alone (Qt's short name: "jpeg", "ico"), without
+// trying the other formats first; null if it is not one.
+QImage decodeImage(const QByteArray& bytes, const char* format);
+
 // An icon file's first image with its transparency mask applied; Qt's reader
 // leaves the mask of 24-bit images unread.
 QImage readIcon(const QByteArray& icoFile);

@@ -1,13 +1,17 @@
 // HTTP on Qt Network: one GET, waiting for its whole answer in a local event loop.
 #include "platform/qt_network/qt_http.h"
+#include "platform/qt_network/proxy_choice.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
+#include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
+#include <QtGlobal>
 
 #include <cstdint>
 #include <memory>
@@ -38,22 +42,62 @@ QNetworkRequest requestFor(const QUrl& url) {
   // Nothing of one answer goes out with the next request.
   request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
   request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+  // The body cap counts the decoded bytes as they are read. Qt's own check for a body that
+  // decodes to far more than came over the wire fails such a reply without ever finishing
+  // it, and the request then ran to its time-out.
+  request.setDecompressedSafetyCheckThreshold(-1);
   return request;
 }
+
+// The proxy of the system's settings, except for the hosts no_proxy names in the forms
+// libproxy leaves out (a bare domain for its subdomains, "*" for all).
+class ProxyChoice final : public QNetworkProxyFactory {
+public:
+  QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override {
+    return proxiesFor(query);
+  }
+};
+
+// The one access manager of the process, made on first use and kept with the application
+// object. Every session and every get that waits holds a use of it; when the last lets go,
+// its connections close, so none outlives the call that opened it.
+class SharedNetwork {
+public:
+  SharedNetwork() {
+    if (!s_network) {
+      s_network = new QNetworkAccessManager(QCoreApplication::instance());
+      s_network->setProxyFactory(new ProxyChoice);
+    }
+    m_network = s_network;
+    ++s_uses;
+  }
+  ~SharedNetwork() {
+    if (--s_uses == 0 && m_network)
+      m_network->clearConnectionCache();
+  }
+  SharedNetwork(const SharedNetwork&) = delete;
+  SharedNetwork& operator=(const SharedNetwork&) = delete;
+
+  // Null once the application object, and the manager with it, has gone.
+  QNetworkAccessManager* get() const { return m_network.data(); }
+
+private:
+  static inline QPointer<QNetworkAccessManager> s_network;
+  static inline int s_uses = 0;
+  QPointer<QNetworkAccessManager> m_network;
+};
 
 class QtHttpSession final : public HttpSession {
 public:
   QtHttpSession(const ElapsedClock& clock, const HttpLimits& limits)
-      : m_clock(clock), m_limits(limits), m_network(std::make_shared<QNetworkAccessManager>()) {}
+      : m_clock(clock), m_limits(limits) {}
 
   Result<HttpAnswer> get(std::string_view url) override;
 
 private:
   const ElapsedClock& m_clock;
   HttpLimits m_limits;
-  // Shared with the gets that wait, so a session that goes away during one
-  // leaves that wait its manager; the connections close when the last lets go.
-  std::shared_ptr<QNetworkAccessManager> m_network;
+  SharedNetwork m_network;
 };
 
 } // namespace
@@ -75,8 +119,10 @@ Result<HttpAnswer> QtHttpSession::get(std::string_view address) {
   // meanwhile (a handler run during the wait) and leave nothing dangling here.
   const ElapsedClock& clock = m_clock;
   const HttpLimits limits = m_limits;
-  const std::shared_ptr<QNetworkAccessManager> keptNetwork = m_network;
-  QNetworkAccessManager& network = *keptNetwork;
+  const SharedNetwork keptNetwork;
+  if (keptNetwork.get() == nullptr)
+    return makeError(ErrorKind::Unavailable, "no QCoreApplication");
+  QNetworkAccessManager& network = *keptNetwork.get();
   QEventLoop loop;
   QTimer connectTimer;
   QTimer totalTimer;

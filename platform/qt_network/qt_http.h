@@ -1,5 +1,4 @@
-// HTTP on Qt Network: each session has an access manager of its own; a GET waits in a local event
-// loop.
+// HTTP on Qt Network: one access manager for the process; a GET waits in a local event loop.
 #pragma once
 
 #include <chrono>
@@ -24,11 +23,12 @@ struct HttpLimits {
 // A plain GET with Qt's own headers and none of ours: connect time-out 5 s,
 // whole request 10 s, up to 5 redirects over http and https only, a body
 // over 64 KiB is a failure, and so is a final status that is not 2xx.
-// Certificates are checked and the system's proxy settings apply.
-// A get waits in a local event loop, so the window goes on answering. Each
-// session has an access manager of its own, so its connections serve its own
-// requests only and close with it. Needs a QCoreApplication; requests are
-// made on its thread.
+// Certificates are checked and the system's proxy settings apply, with the
+// hosts no_proxy names reached directly. A get waits in a local event loop,
+// so the window goes on answering. All sessions share the process's one access
+// manager; the connections close when the last session and get let go of it,
+// so none outlives the call that opened it. Needs a QCoreApplication;
+// requests are made on its thread.
 class QtHttp final : public Http {
 public:
   // The clock must outlive every session.

@@ -140,7 +140,7 @@ TEST_F(MidnightService, AStartUpAcrossMidnightWaitsAndTriesAgain) {
   };
   ASSERT_TRUE(form.Form_Load().ok());
   EXPECT_FALSE(form.clockRunning());
-  EXPECT_EQ(line(), "北京时间：网络时间获取失败");
+  EXPECT_EQ(line(), "北京时间：\n网络时间获取失败");
   // The retry, clear of midnight, finds the new day.
   runService(24h + 5s, 0ns);
   ASSERT_TRUE(tickAfter(5s).ok());

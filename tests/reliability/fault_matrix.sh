@@ -129,7 +129,8 @@ run_row() {
     if [[ $fault == refused ]]; then
       [[ $ticking == no ]] || row_failed "start-up shows a running clock, not the failure note"
       cp "$work/$fault-line-a.png" "$work/note.png"
-    elif ! same_image "$work/$fault-line-a.png" "$work/note.png"; then
+    elif ! same_image "$work/$fault-line-a.png" "$work/note.png" && ! wait_for 30 line_is_note; then
+      # A retry may have been out when the picture was taken; it ends on the note again.
       row_failed "the display line is not the failure note"
     elif [[ $ticking == yes ]] && ! wait_for 30 line_is_note; then
       # Start-up tries again by itself, saying so meanwhile; a running clock

@@ -12,6 +12,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "platform/linux/boottime_clock.h"
+#include "platform/qt_network/proxy_choice.h"
 #include "platform/qt_network/qt_http.h"
 #include "tests/net/loopback_server.h"
 
@@ -146,6 +148,59 @@ TEST(QtHttpBodyCap, CountsTheDecodedBytes) {
     } else {
       EXPECT_EQ(body.error().message, "the answer is too long");
     }
+  }
+}
+
+// A body of `size` bytes of '7' compressed for the wire, made a piece at a time: gzip
+// (a gzip header and trailer) or deflate (a zlib stream, as the HTTP name means it).
+std::string compressedSevens(std::size_t size, bool gzip) {
+  z_stream stream{};
+  EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, gzip ? 16 + 15 : 15, 9, Z_DEFAULT_STRATEGY), Z_OK);
+  const std::string piece(1 << 20, '7');
+  std::string out;
+  char buffer[1 << 16];
+  for (std::size_t left = size;;) {
+    const std::size_t now = std::min(left, piece.size());
+    left -= now;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+    stream.avail_in = static_cast<uInt>(now);
+    const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+    int result = Z_OK;
+    do {
+      stream.next_out = reinterpret_cast<Bytef*>(buffer);
+      stream.avail_out = sizeof buffer;
+      result = deflate(&stream, flush);
+      out.append(buffer, sizeof buffer - stream.avail_out);
+    } while (stream.avail_out == 0);
+    if (result == Z_STREAM_END || left == 0)
+      break;
+  }
+  deflateEnd(&stream);
+  return out;
+}
+
+// A bomb is given up when the decoded bytes pass the cap, not when the whole of it has been
+// decoded, nor at the time-out: 200 MiB decoded from some 200 KB on the wire.
+TEST(QtHttpBodyCap, ABombEndsAtTheCap) {
+  struct Case {
+    const char* encoding;
+    bool gzip;
+  };
+  constexpr std::size_t Decoded = std::size_t{200} << 20;
+  LoopbackServer server;
+  const std::vector<Case> cases = {{"gzip", true}, {"deflate", false}};
+  for (const Case& c : cases) {
+    test::ScriptedAnswer answer =
+        test::declared(compressedSevens(Decoded, c.gzip), "application/octet-stream");
+    answer.contentEncoding = c.encoding;
+    server.answer(std::string("/") + c.encoding, answer);
+  }
+  QtHttp http(elapsedClock);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.encoding);
+    auto body = fetch(http, server.base() + "/" + c.encoding);
+    ASSERT_FALSE(body.ok()) << body->size() << " bytes passed";
+    EXPECT_EQ(body.error().message, "the answer is too long");
   }
 }
 
@@ -414,6 +469,87 @@ TEST(QtHttpProxy, TheVariablesThatApply) {
       EXPECT_EQ(first.type(), QNetworkProxy::NoProxy) << first.hostName().toStdString();
     }
   }
+}
+
+// The forms of no_proxy, one case each, asked as the access manager asks: with a proxy
+// set, a host the list names goes direct and any other through the proxy.
+TEST(QtHttpProxy, TheFormsOfNoProxy) {
+  struct Case {
+    const char* form;
+    const char* noProxy;
+    const char* host;
+    bool direct;
+  };
+  const std::vector<Case> cases = {
+      {"the host itself", "time.example.cn", "time.example.cn", true},
+      {"a bare domain names its subdomains", "example.cn", "time.example.cn", true},
+      {"a bare domain names a deeper one", "example.cn", "a.b.example.cn", true},
+      {"a bare domain names itself", "example.cn", "example.cn", true},
+      {"a leading dot names the subdomains", ".example.cn", "time.example.cn", true},
+      {"a leading dot names the domain too", ".example.cn", "example.cn", true},
+      {"a star and a dot, as a leading dot", "*.example.cn", "time.example.cn", true},
+      {"a star alone names every host", "*", "time.example.cn", true},
+      {"one of a list, blanks around it", "other.test , example.cn,", "time.example.cn", true},
+      {"letter case does not count", "Example.CN", "TIME.example.cn", true},
+      {"a trailing dot does not count", "example.cn.", "time.example.cn.", true},
+      {"the end of a name is no domain", "example.cn", "time.myexample.cn", false},
+      {"a subdomain names not its parent", "time.example.cn", "example.cn", false},
+      {"another domain", ".example.com", "time.example.cn", false},
+      {"an empty list", "", "time.example.cn", false},
+      {"commas alone", ", ,", "time.example.cn", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    EXPECT_EQ(noProxyMatches(c.host, c.noProxy), c.direct);
+    const ProxyVariables variables(
+        {{"http_proxy", "http://127.0.0.1:3128"}, {"no_proxy", c.noProxy}});
+    const std::string url = std::string("http://") + c.host + "/time/date.asp";
+    const QList<QNetworkProxy> chosen =
+        proxiesFor(QNetworkProxyQuery(QUrl(QString::fromStdString(url))));
+    ASSERT_FALSE(chosen.isEmpty());
+    EXPECT_EQ(chosen.front().type(), c.direct ? QNetworkProxy::NoProxy : QNetworkProxy::HttpProxy);
+  }
+}
+
+// NO_PROXY serves when no_proxy is unset, and no_proxy wins when both are.
+TEST(QtHttpProxy, WhichNoProxyVariableIsRead) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> variables;
+    bool direct;
+  };
+  const std::vector<Case> cases = {
+      {"NO_PROXY alone", {{"NO_PROXY", "example.cn"}}, true},
+      {"no_proxy first", {{"no_proxy", "other.test"}, {"NO_PROXY", "example.cn"}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::pair<const char*, const char*>> given = c.variables;
+    given.emplace_back("http_proxy", "http://127.0.0.1:3128");
+    const ProxyVariables variables(given);
+    const QList<QNetworkProxy> chosen =
+        proxiesFor(QNetworkProxyQuery(QUrl(QStringLiteral("http://time.example.cn/"))));
+    ASSERT_FALSE(chosen.isEmpty());
+    EXPECT_EQ(chosen.front().type(), c.direct ? QNetworkProxy::NoProxy : QNetworkProxy::HttpProxy);
+  }
+}
+
+// A request to a host no_proxy names by its domain never reaches the proxy; one to another
+// host does.
+TEST(QtHttpProxy, ARequestToADomainOfNoProxyGoesDirect) {
+  LoopbackServer proxy;
+  const std::string exempt = "http://time.example.test/time/date.asp";
+  const std::string other = "http://time.example.other/time/date.asp";
+  proxy.answer(exempt, test::ok("2026-12-18"));
+  proxy.answer(other, test::ok("2026-12-18"));
+  const std::string address = proxy.base();
+  const ProxyVariables variables({{"http_proxy", address.c_str()}, {"no_proxy", "example.test"}});
+  QtHttp http(elapsedClock, shortLimits(2s, 3s));
+
+  EXPECT_FALSE(fetch(http, exempt).ok()) << "no such host, when reached directly";
+  auto body = fetch(http, other);
+  ASSERT_TRUE(body.ok()) << body.error().message;
+  EXPECT_EQ(proxy.seenTargets(), std::vector<std::string>{other});
 }
 
 // And a request follows that choice: the proxy is asked for the whole address.
