@@ -124,7 +124,8 @@ contents)
   # on purpose.
   [ -n "$source" ] || fail "--source is needed"
   listed=$(dpkg-deb -c "$deb" | awk '{ print $1, $6 }')
-  wanted_files=$(grep -v '^#' "$source/tests/packaging/files.txt")
+  wanted_files=$(grep -v '^#' "$source/tests/packaging/files.txt" |
+    sed "s|@MULTIARCH@|$(dpkg-architecture -qDEB_HOST_MULTIARCH)|")
   [ "$listed" = "$wanted_files" ] ||
     fail "the package's files differ from tests/packaging/files.txt:"$'\n'"$(diff <(echo "$wanted_files") <(echo "$listed"))"
 
