@@ -9,7 +9,9 @@ Program=$1 WineRun=$2 TimeService=$3 Base=$4 Client=$5 HomePage=$6
 source "$(dirname "$0")/e2e_wine_lib.sh"
 
 start_xvfb
-start_service 2026-12-18 09:05:07
+# Beijing's today, so the calibrations are corrections under 15 hours and need no question.
+today=$(TZ=Asia/Shanghai date +%F)
+start_service "$today" 09:05:07
 # The client runs beside the program, as two programs of one Windows session.
 export XIAOSHI_WINE_SHARED_RUN=$work/wine-session
 start_program
@@ -24,7 +26,7 @@ calibrated() {
 }
 
 line=$(client tree "$HomePage") || fail "the accessible tree: $(cat "$work/client.err")"
-[[ $line == 北京时间：2026-12-18\ 09:* ]] || fail "the display line reads \"$line\""
+[[ $line == 北京时间："$today"\ 09:* ]] || fail "the display line reads \"$line\""
 
 # The clock counts each second; a screen reader watching the line is told of the change the
 # calibration makes (it corrects the clock to the fresh fetch), not of every second.
