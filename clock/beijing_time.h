@@ -10,11 +10,6 @@ namespace xiaoshi {
 
 inline constexpr std::chrono::hours BeijingOffset{8};
 
-// The instant of a date value, counted as UTC.
-std::chrono::sys_time<std::chrono::microseconds> instantOf(const DateTime& when);
-// The date value of an instant, counted as UTC.
-DateTime dateTimeOf(std::chrono::sys_time<std::chrono::microseconds> instant);
-
 // The UTC instant of Beijing date and time fields; none when it would fall
 // outside the calendar the date values hold (years 1 to 9999).
 std::optional<DateTime> beijingToUtc(const DateTime& beijing);

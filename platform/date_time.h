@@ -34,4 +34,28 @@ constexpr bool isCalendarDateTime(const DateTime& when) {
       .ok();
 }
 
+// The instant a date value names, read as UTC. The value must be a calendar date and time.
+constexpr std::chrono::sys_time<std::chrono::microseconds> instantOf(const DateTime& when) {
+  using namespace std::chrono;
+  return sys_days(year_month_day{year(when.year), month(static_cast<unsigned>(when.month)),
+                                 day(static_cast<unsigned>(when.day))}) +
+         hours(when.hour) + minutes(when.minute) + seconds(when.second) +
+         microseconds(when.microsecond);
+}
+
+// The date value of an instant, read as UTC.
+constexpr DateTime dateTimeOf(std::chrono::sys_time<std::chrono::microseconds> instant) {
+  using namespace std::chrono;
+  const sys_days day = floor<days>(instant);
+  const year_month_day date(day);
+  const hh_mm_ss<microseconds> time(instant - day);
+  return DateTime{int(date.year()),
+                  static_cast<int>(unsigned(date.month())),
+                  static_cast<int>(unsigned(date.day())),
+                  static_cast<int>(time.hours().count()),
+                  static_cast<int>(time.minutes().count()),
+                  static_cast<int>(time.seconds().count()),
+                  static_cast<int>(time.subseconds().count())};
+}
+
 } // namespace xiaoshi

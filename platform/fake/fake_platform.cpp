@@ -140,21 +140,7 @@ void FakeSystemClock::set(const DateTime& utc) {
 
 Result<DateTime> FakeSystemClock::utcNow() const {
   using namespace std::chrono;
-  const auto start = sys_days(year_month_day{year(m_now.year), month(unsigned(m_now.month)),
-                                             day(unsigned(m_now.day))}) +
-                     hours(m_now.hour) + minutes(m_now.minute) + seconds(m_now.second) +
-                     microseconds(m_now.microsecond);
-  const auto now = start + duration_cast<microseconds>(m_elapsed.now() - m_setAt);
-  const sys_days today = floor<days>(now);
-  const year_month_day date(today);
-  const hh_mm_ss<microseconds> time(now - today);
-  return DateTime{int(date.year()),
-                  static_cast<int>(unsigned(date.month())),
-                  static_cast<int>(unsigned(date.day())),
-                  static_cast<int>(time.hours().count()),
-                  static_cast<int>(time.minutes().count()),
-                  static_cast<int>(time.seconds().count()),
-                  static_cast<int>(time.subseconds().count())};
+  return dateTimeOf(instantOf(m_now) + duration_cast<microseconds>(m_elapsed.now() - m_setAt));
 }
 
 Status FakeSystemClock::setUtcDateTime(const DateTime& when) {

@@ -282,29 +282,14 @@ int boundedMs(std::chrono::milliseconds ms) {
 } // namespace
 
 std::optional<std::int64_t> utcMicroseconds(const DateTime& utc) {
-  using namespace std::chrono;
   if (!isCalendarDateTime(utc))
     return std::nullopt;
-  const sys_time<microseconds> instant =
-      sys_days(year_month_day{year(utc.year), month(static_cast<unsigned>(utc.month)),
-                              day(static_cast<unsigned>(utc.day))}) +
-      hours(utc.hour) + minutes(utc.minute) + seconds(utc.second) + microseconds(utc.microsecond);
-  return instant.time_since_epoch().count();
+  return instantOf(utc).time_since_epoch().count();
 }
 
 Result<DateTime> TimedatedClock::utcNow() const {
   using namespace std::chrono;
-  const sys_time<microseconds> now{microseconds(microsecondsOf(CLOCK_REALTIME))};
-  const sys_days today = floor<days>(now);
-  const year_month_day date(today);
-  const hh_mm_ss<microseconds> time(now - today);
-  return DateTime{int(date.year()),
-                  static_cast<int>(unsigned(date.month())),
-                  static_cast<int>(unsigned(date.day())),
-                  static_cast<int>(time.hours().count()),
-                  static_cast<int>(time.minutes().count()),
-                  static_cast<int>(time.seconds().count()),
-                  static_cast<int>(time.subseconds().count())};
+  return dateTimeOf(sys_time<microseconds>(microseconds(microsecondsOf(CLOCK_REALTIME))));
 }
 
 Status TimedatedClock::setUtcDateTime(const DateTime& utc) {
