@@ -1,10 +1,10 @@
 // Painting with QPainter: pictures, outlines and text in the system colours.
 #include "platform/qt/canvas.h"
 
-#include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QResource>
 
 #include <memory>
 #include <string>
@@ -118,10 +118,17 @@ MeasuredFont& measuredFont(const FontSpec& font) {
 } // namespace
 
 bool installWindowFont() {
-  QFile file(WindowFontResource);
-  if (!file.open(QIODevice::ReadOnly))
+  const QResource resource(WindowFontResource);
+  if (!resource.isValid())
     return false;
-  const int id = QFontDatabase::addApplicationFontFromData(file.readAll());
+  // The face is compiled in uncompressed, so Qt and FreeType read it where it lies
+  // instead of from a copy on the heap.
+  const QByteArray face =
+      resource.compressionAlgorithm() == QResource::NoCompression
+          ? QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()),
+                                    static_cast<qsizetype>(resource.size()))
+          : resource.uncompressedData();
+  const int id = QFontDatabase::addApplicationFontFromData(face);
   return id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(WindowFamily);
 }
 

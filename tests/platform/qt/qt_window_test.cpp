@@ -363,33 +363,67 @@ TEST_P(WindowFaceGlyphs, EveryCharacterFindsOne) {
 INSTANTIATE_TEST_SUITE_P(Texts, WindowFaceGlyphs, testing::ValuesIn(everyText()),
                          [](const auto& test) { return std::string(test.param.name); });
 
-// The seven resource files.
+// The seven resource files: each source file in its own format and design size, and the
+// PNG compiled into the program with the very pixels Qt decodes from the source.
 struct ResourceCase {
   ResourceId id;
+  const char* file;
   const char* format;
   int width;
   int height;
 };
 
+QString sourcePath(const char* file) {
+  return QStringLiteral(XIAOSHI_RESOURCE_SOURCE_DIR "/") + QString::fromLatin1(file);
+}
+
+QByteArray sourceBytes(const char* file) {
+  QFile source(sourcePath(file));
+  return source.open(QIODevice::ReadOnly) ? source.readAll() : QByteArray();
+}
+
+// What the program showed when it decoded the source files itself.
+QImage decodedSource(const ResourceCase& c) {
+  const QByteArray bytes = sourceBytes(c.file);
+  if (c.id == ResourceId::ClockIcon)
+    return qt::readIcon(bytes);
+  return qt::decodeImage(bytes, c.format);
+}
+
 class ResourceFiles : public testing::TestWithParam<ResourceCase> {};
 
 TEST_P(ResourceFiles, FormatAndSize) {
   const ResourceCase& c = GetParam();
-  QImageReader reader(qt::resourcePath(c.id));
+  QImageReader reader(sourcePath(c.file));
   EXPECT_EQ(reader.format(), QByteArray(c.format));
   const QImage image = reader.read();
   ASSERT_FALSE(image.isNull()) << reader.errorString().toStdString();
   EXPECT_EQ(image.size(), QSize(c.width, c.height));
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, ResourceFiles,
-                         testing::Values(ResourceCase{ResourceId::WindowPicture, "jpeg", 388, 78},
-                                         ResourceCase{ResourceId::StripPicture, "jpeg", 418, 23},
-                                         ResourceCase{ResourceId::MinimisePicture, "jpeg", 17, 17},
-                                         ResourceCase{ResourceId::ClosePicture, "jpeg", 17, 17},
-                                         ResourceCase{ResourceId::CalibratePicture, "jpeg", 40, 40},
-                                         ResourceCase{ResourceId::ClockIcon, "ico", 32, 32},
-                                         ResourceCase{ResourceId::HandCursor, "ico", 32, 32}));
+TEST_P(ResourceFiles, CompiledInAsPngWithTheDecodedPixels) {
+  const ResourceCase& c = GetParam();
+  QImageReader reader(qt::resourcePath(c.id));
+  EXPECT_EQ(reader.format(), QByteArray("png"));
+  const QImage compiled = reader.read();
+  ASSERT_FALSE(compiled.isNull()) << reader.errorString().toStdString();
+  const QImage source = decodedSource(c);
+  ASSERT_FALSE(source.isNull());
+  EXPECT_EQ(compiled.size(), QSize(c.width, c.height));
+  EXPECT_EQ(compiled.hasAlphaChannel(), source.hasAlphaChannel());
+  EXPECT_EQ(compiled.convertToFormat(QImage::Format_ARGB32),
+            source.convertToFormat(QImage::Format_ARGB32));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ResourceFiles,
+    testing::Values(ResourceCase{ResourceId::WindowPicture, "window.jpg", "jpeg", 388, 78},
+                    ResourceCase{ResourceId::StripPicture, "strip.jpg", "jpeg", 418, 23},
+                    ResourceCase{ResourceId::MinimisePicture, "minimise.jpg", "jpeg", 17, 17},
+                    ResourceCase{ResourceId::ClosePicture, "close.jpg", "jpeg", 17, 17},
+                    ResourceCase{ResourceId::CalibratePicture, "calibrate.jpg", "jpeg", 40, 40},
+                    ResourceCase{ResourceId::ClockIcon, "clock.ico", "ico", 32, 32},
+                    ResourceCase{ResourceId::HandCursor, "hand.cur", "ico", 32, 32}));
 
 TEST(Resources, EveryWindowPictureIsLoaded) {
   const qt::Resources resources;
@@ -402,8 +436,7 @@ TEST(Resources, EveryWindowPictureIsLoaded) {
 }
 
 QByteArray fileBytes(ResourceId id) {
-  QFile file(qt::resourcePath(id));
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  return sourceBytes(id == ResourceId::HandCursor ? "hand.cur" : "clock.ico");
 }
 
 int word(const QByteArray& bytes, int offset) {
@@ -477,6 +510,35 @@ INSTANTIATE_TEST_SUITE_P(
                     HotspotCase{"Truncated", header(2, 1, 5, 0).left(21), std::nullopt},
                     HotspotCase{"Empty", QByteArray(), std::nullopt}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// The compiled-in cursor carries its hotspot as text; anything else there means none.
+struct PictureHotspotCase {
+  const char* name;
+  const char* text; // nullptr: no text at all
+  std::optional<QPoint> hotspot;
+};
+
+class PictureHotspots : public testing::TestWithParam<PictureHotspotCase> {};
+
+TEST_P(PictureHotspots, ReadFromTheText) {
+  QImage cursor(32, 32, QImage::Format_ARGB32);
+  if (GetParam().text)
+    cursor.setText(QString::fromLatin1(qt::HotspotKey), QString::fromLatin1(GetParam().text));
+  EXPECT_EQ(qt::pictureHotspot(cursor), GetParam().hotspot);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, PictureHotspots,
+                         testing::Values(PictureHotspotCase{"FingerTip", "5,0", QPoint(5, 0)},
+                                         PictureHotspotCase{"LastPixel", "31,31", QPoint(31, 31)},
+                                         PictureHotspotCase{"OutsideThePicture", "32,0",
+                                                            std::nullopt},
+                                         PictureHotspotCase{"Negative", "-1,0", std::nullopt},
+                                         PictureHotspotCase{"OneNumber", "5", std::nullopt},
+                                         PictureHotspotCase{"ThreeNumbers", "5,0,1", std::nullopt},
+                                         PictureHotspotCase{"NotNumbers", "x,y", std::nullopt},
+                                         PictureHotspotCase{"Empty", "", std::nullopt},
+                                         PictureHotspotCase{"Missing", nullptr, std::nullopt}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // Runs Qt's events until the condition holds or five seconds pass.
 template <class Condition> bool processEventsUntil(Condition condition) {

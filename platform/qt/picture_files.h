@@ -1,0 +1,33 @@
+// Readers for the picture files the window is drawn from, and the PNG form they are
+// compiled into; only Qt Gui.
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QPoint>
+#include <QString>
+
+#include <optional>
+
+namespace xiaoshi::qt {
+
+// The hotspot a cursor file names: the little-endian 16-bit values at offsets
+// 10 and 12 of its header. Qt reads the picture but not these.
+std::optional<QPoint> cursorHotspot(const QByteArray& curFile);
+
+// A picture decoded as the named format alone (Qt's short name: "jpeg", "ico", "png"),
+// without trying the other formats first; null if it is not one.
+QImage decodeImage(const QByteArray& bytes, const char* format);
+
+// An icon file's first image with its transparency mask applied; Qt's reader
+// leaves the mask of 24-bit images unread.
+QImage readIcon(const QByteArray& icoFile);
+
+// The PNG text key that carries a cursor's hotspot as "x,y".
+inline constexpr const char* HotspotKey = "Hotspot";
+
+// The hotspot a compiled-in cursor picture carries; nullopt unless it is two
+// numbers inside the picture.
+std::optional<QPoint> pictureHotspot(const QImage& cursor);
+
+} // namespace xiaoshi::qt
