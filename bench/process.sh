@@ -170,9 +170,12 @@ launchPrefix=()
 # third argument $updateMs, the first change of that box after the first paint (-1 if none
 # came within 2 s of it).
 launch() {
-  local line cmd
+  local line cmd run="$work/run/$1"
   read -r -a cmd <<<"$(commandOf "$1")"
-  line=$("$firstpaint" -t "${2:-30}" -l "$work/program.log" ${3:+-u "$3"} -- \
+  # A runtime folder for each kind: two builds of the program side by side are two programs,
+  # not a second start of one.
+  mkdir -p "$run" && chmod 700 "$run"
+  line=$(XDG_RUNTIME_DIR=$run "$firstpaint" -t "${2:-30}" -l "$work/program.log" ${3:+-u "$3"} -- \
     ${launchPrefix[@]+"${launchPrefix[@]}"} "${cmd[@]}") || {
     echo "process.sh: $1 did not paint its window" >&2
     return 1
