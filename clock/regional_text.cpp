@@ -5,6 +5,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 
 namespace xiaoshi {
@@ -16,10 +17,36 @@ std::string_view trimmed(std::string_view text, std::string_view characters) {
   return text.substr(first, text.find_last_not_of(characters) - first + 1);
 }
 
+namespace {
+
+// Up to 15 digits is below 2^53, so the integer read is the double read exactly.
+constexpr std::size_t ExactDigits = 15;
+// Below this a whole number's plain digits are never longer than its exponent form, so
+// they are its shortest text; from 100000 on "1e+05" is shorter.
+constexpr double PlainDigitsBelow = 100000;
+
+// The clock's fields are short whole numbers: read and written as integers, they keep the
+// floating-point code of the standard library out of every tick. Same results exactly.
+std::optional<double> wholeNumber(std::string_view digits) {
+  const bool negative = !digits.empty() && digits.front() == '-';
+  const std::string_view rest = negative ? digits.substr(1) : digits;
+  if (rest.empty() || rest.size() > ExactDigits ||
+      !std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  std::int64_t value = 0;
+  std::from_chars(rest.data(), rest.data() + rest.size(), value);
+  // "-0" reads as negative zero, as the floating-point read has it.
+  return negative ? -static_cast<double>(value) : static_cast<double>(value);
+}
+
+} // namespace
+
 Result<double> textToNumber(std::string_view text) {
   std::string_view digits = trimmed(text, WhiteSpace);
   if (!digits.empty() && digits.front() == '+')
     digits.remove_prefix(1);
+  if (const auto whole = wholeNumber(digits))
+    return *whole;
   double value = 0;
   auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value,
                                    std::chars_format::general);
@@ -32,7 +59,12 @@ Result<double> textToNumber(std::string_view text) {
 
 std::string numberToText(double value) {
   char buffer[32];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  // Negative zero is written "-0", which the integer would lose.
+  const bool plainWhole = std::trunc(value) == value && std::abs(value) < PlainDigitsBelow &&
+                          !(value == 0 && std::signbit(value));
+  const auto [end, ec] =
+      plainWhole ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::int64_t>(value))
+                 : std::to_chars(buffer, buffer + sizeof buffer, value);
   (void)ec; // 32 characters hold the shortest form of every double
   return std::string(buffer, end);
 }

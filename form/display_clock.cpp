@@ -48,7 +48,9 @@ Status FormTime::Form_Load() {
 
 std::chrono::nanoseconds FormTime::jittered(std::chrono::nanoseconds delay) {
   std::uniform_int_distribution<std::int64_t> draw(delay.count() / 2, delay.count());
-  return std::chrono::nanoseconds(draw(m_random));
+  if (!m_random)
+    m_random.emplace(std::random_device{}());
+  return std::chrono::nanoseconds(draw(*m_random));
 }
 
 std::string FormTime::readTimeOfDay(std::string_view timeText) {

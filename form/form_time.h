@@ -153,7 +153,8 @@ private:
   // When start-up tries again, and the delay the wait after that try is drawn from.
   std::optional<std::chrono::nanoseconds> m_retryAt;
   std::chrono::nanoseconds m_retryWait{};
-  std::minstd_rand m_random{std::random_device{}()};
+  // Seeded at the first retry: a start that goes well never asks the system for randomness.
+  std::optional<std::minstd_rand> m_random;
 };
 
 } // namespace xiaoshi

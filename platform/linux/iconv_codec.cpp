@@ -1,6 +1,7 @@
 // The ANSI code page on iconv: GBK bytes to UTF-8 text and back.
 #include "platform/linux/iconv_codec.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
 
@@ -53,13 +54,26 @@ std::string_view asChars(std::span<const std::uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
+// GBK and UTF-8 both write the ASCII characters as their own bytes. Most answers are
+// digits and punctuation, and passed on as they are they need no converter: iconv's
+// GBK module then loads only for a text that has other characters.
+bool isAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 } // namespace
 
 Result<std::string> IconvCodec::ansiToText(std::span<const std::uint8_t> bytes) const {
-  return convert(Utf8, AnsiCodePage, asChars(bytes));
+  const std::string_view text = asChars(bytes);
+  if (isAscii(text))
+    return std::string(text);
+  return convert(Utf8, AnsiCodePage, text);
 }
 
 Result<std::string> IconvCodec::textToAnsi(std::string_view text) const {
+  if (isAscii(text))
+    return std::string(text);
   return convert(AnsiCodePage, Utf8, text);
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iconv.h>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,31 @@ TEST_P(IconvRoundTrip, BothWays) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, IconvRoundTrip, testing::ValuesIn(roundTrips),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// Plain ASCII skips the converter; every such character reads as iconv itself reads it.
+TEST(IconvAscii, EveryCharacterAsTheConverterHasIt) {
+  std::string all;
+  for (int c = 0; c < 0x80; ++c)
+    all += static_cast<char>(c);
+  std::string converted(all.size() * 4, '\0');
+  iconv_t cd = iconv_open("UTF-8", "GBK");
+  ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+  char* in = all.data();
+  std::size_t inLeft = all.size();
+  char* out = converted.data();
+  std::size_t outLeft = converted.size();
+  ASSERT_NE(iconv(cd, &in, &inLeft, &out, &outLeft), static_cast<std::size_t>(-1));
+  iconv_close(cd);
+  converted.resize(converted.size() - outLeft);
+
+  IconvCodec codec;
+  auto text = codec.ansiToText(bytesOf(all));
+  ASSERT_TRUE(text.ok());
+  EXPECT_EQ(*text, converted);
+  auto back = codec.textToAnsi(all);
+  ASSERT_TRUE(back.ok());
+  EXPECT_EQ(*back, all);
+}
 
 struct Mismatch {
   const char* name;
