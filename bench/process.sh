@@ -251,8 +251,11 @@ report ""
 
 # --- Start-up to first paint, peak memory, shared libraries -----------------------
 kinds=(program "${names[@]}")
-# The display line's box: where the fetched time replaces what the window showed first.
-lineBox=32,32,201,41
+# Where the fetched date appears: the display line's first line, right of its "北京时间："
+# (five 16 px characters from x 32). While the window says it is fetching, that line holds
+# the prefix alone and the note goes below it, so the first change here is the answer and
+# not the note. The baselines draw their line in the same place.
+lineBox=112,32,121,16
 # One untimed start of each first, so all find the same warm caches.
 for kind in "${kinds[@]}"; do
   launch "$kind"

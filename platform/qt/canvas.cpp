@@ -163,7 +163,7 @@ void PainterCanvas::drawPicture(ResourceId picture, PixelPoint origin, const Pix
     return;
   m_painter.save();
   m_painter.setClipRect(toQRect(clip));
-  m_painter.drawPixmap(QPoint(origin.x, origin.y), m_resources.picture(picture));
+  m_painter.drawImage(QPoint(origin.x, origin.y), m_resources.picture(picture));
   m_painter.restore();
 }
 

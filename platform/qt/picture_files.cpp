@@ -1,9 +1,8 @@
-// The icon and cursor readers, shared by the program and the build's PNG step.
+// The icon and cursor readers of the build step that compiles the pictures in.
 #include "platform/qt/picture_files.h"
 
 #include <QBuffer>
 #include <QImageReader>
-#include <QStringList>
 
 #include <cstdint>
 
@@ -21,19 +20,6 @@ std::optional<QPoint> cursorHotspot(const QByteArray& curFile) {
   if (word(0) != 0 || word(2) != 2 || word(4) < 1)
     return std::nullopt;
   return QPoint(word(10), word(12));
-}
-
-std::optional<QPoint> pictureHotspot(const QImage& cursor) {
-  const QStringList parts = cursor.text(QString::fromLatin1(HotspotKey)).split(QLatin1Char(','));
-  if (parts.size() != 2)
-    return std::nullopt;
-  bool xOk = false;
-  bool yOk = false;
-  const int x = parts[0].toInt(&xOk);
-  const int y = parts[1].toInt(&yOk);
-  if (!xOk || !yOk || !cursor.rect().contains(x, y))
-    return std::nullopt;
-  return QPoint(x, y);
 }
 
 namespace {

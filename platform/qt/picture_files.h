@@ -1,5 +1,5 @@
-// Readers for the picture files the window is drawn from, and the PNG form they are
-// compiled into; only Qt Gui.
+// Readers for the picture files the window is drawn from, for the build step that
+// compiles their pixels in; only Qt Gui.
 #pragma once
 
 #include <QByteArray>
@@ -22,12 +22,5 @@ QImage decodeImage(const QByteArray& bytes, const char* format);
 // An icon file's first image with its transparency mask applied; Qt's reader
 // leaves the mask of 24-bit images unread.
 QImage readIcon(const QByteArray& icoFile);
-
-// The PNG text key that carries a cursor's hotspot as "x,y".
-inline constexpr const char* HotspotKey = "Hotspot";
-
-// The hotspot a compiled-in cursor picture carries; nullopt unless it is two
-// numbers inside the picture.
-std::optional<QPoint> pictureHotspot(const QImage& cursor);
 
 } // namespace xiaoshi::qt

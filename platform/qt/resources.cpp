@@ -1,64 +1,55 @@
 // The compiled-in resources.
 #include "platform/qt/resources.h"
 
-#include <QFile>
-#include <QImageReader>
+#include <algorithm>
 
 #include "platform/host_support.h"
 
 namespace xiaoshi::qt {
 
-QString resourcePath(ResourceId id) {
-  switch (id) {
-  case ResourceId::WindowPicture:
-    return QStringLiteral(":/xiaoshi/window.png");
-  case ResourceId::StripPicture:
-    return QStringLiteral(":/xiaoshi/strip.png");
-  case ResourceId::MinimisePicture:
-    return QStringLiteral(":/xiaoshi/minimise.png");
-  case ResourceId::ClosePicture:
-    return QStringLiteral(":/xiaoshi/close.png");
-  case ResourceId::CalibratePicture:
-    return QStringLiteral(":/xiaoshi/calibrate.png");
-  case ResourceId::ClockIcon:
-    return QStringLiteral(":/xiaoshi/clock.png");
-  case ResourceId::HandCursor:
-    return QStringLiteral(":/xiaoshi/hand.png");
-  case ResourceId::None:
-    break;
-  }
-  return {};
-}
-
 namespace {
 
-// PNG is read by Qt Gui itself; naming it keeps the plug-ins from being asked.
-QImage readPicture(ResourceId id) {
-  QFile file(resourcePath(id));
-  if (!file.open(QIODevice::ReadOnly))
-    return {};
-  QImageReader reader(&file, "png");
-  reader.setAutoDetectImageFormat(false);
-  return reader.read();
+const CompiledPicture* find(ResourceId id) {
+  const auto pictures = compiledPictures();
+  const auto it = std::find_if(pictures.begin(), pictures.end(),
+                               [id](const CompiledPicture& p) { return p.id == id; });
+  return it == pictures.end() ? nullptr : &*it;
 }
 
 } // namespace
 
+QImage compiledPicture(ResourceId id) {
+  const CompiledPicture* picture = find(id);
+  if (!picture)
+    return {};
+  // Over read-only bytes QImage never writes: drawn from where they lie.
+  return QImage(reinterpret_cast<const uchar*>(picture->pixels), picture->width, picture->height,
+                picture->width * static_cast<qsizetype>(sizeof(std::uint32_t)),
+                picture->alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+}
+
+std::optional<QPoint> compiledHotspot(ResourceId id) {
+  const CompiledPicture* picture = find(id);
+  if (!picture || picture->hotspotX < 0 || picture->hotspotY < 0)
+    return std::nullopt;
+  return QPoint(picture->hotspotX, picture->hotspotY);
+}
+
 Resources::Resources() {
   for (ResourceId id : WindowPictures)
-    m_pictures[id] = QPixmap::fromImage(readPicture(id));
-  const QImage icon = readPicture(ResourceId::ClockIcon);
+    m_pictures[id] = compiledPicture(id);
+  const QImage icon = compiledPicture(ResourceId::ClockIcon);
   if (!icon.isNull())
     m_icon = QIcon(QPixmap::fromImage(icon));
 
-  const QImage cursor = readPicture(ResourceId::HandCursor);
-  const QPoint hotspot = pictureHotspot(cursor).value_or(QPoint(0, 0));
+  const QImage cursor = compiledPicture(ResourceId::HandCursor);
+  const QPoint hotspot = compiledHotspot(ResourceId::HandCursor).value_or(QPoint(0, 0));
   m_hand = cursor.isNull() ? QCursor(Qt::PointingHandCursor)
                            : QCursor(QPixmap::fromImage(cursor), hotspot.x(), hotspot.y());
 }
 
-const QPixmap& Resources::picture(ResourceId id) const {
-  static const QPixmap none;
+const QImage& Resources::picture(ResourceId id) const {
+  static const QImage none;
   const auto it = m_pictures.find(id);
   return it == m_pictures.end() ? none : it->second;
 }

@@ -42,6 +42,7 @@
 #include "platform/qt/form_widget.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/process.h"
+#include "platform/qt/picture_files.h"
 #include "platform/qt/resources.h"
 #include "platform/qt/tray.h"
 #include "platform/qt/tray_host_watch.h"
@@ -66,7 +67,7 @@ protected:
   }
   QColor colour(SystemColour index) const { return qt::systemColour(index, qt::classicPalette()); }
   static QImage picture(ResourceId id) {
-    return QImage(qt::resourcePath(id)).convertToFormat(QImage::Format_RGB32);
+    return qt::compiledPicture(id).convertToFormat(QImage::Format_RGB32);
   }
 
   qt::Resources resources;
@@ -364,7 +365,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, WindowFaceGlyphs, testing::ValuesIn(everyText())
                          [](const auto& test) { return std::string(test.param.name); });
 
 // The seven resource files: each source file in its own format and design size, and the
-// PNG compiled into the program with the very pixels Qt decodes from the source.
+// pixels compiled into the program, the very ones Qt decodes from the source.
 struct ResourceCase {
   ResourceId id;
   const char* file;
@@ -401,18 +402,19 @@ TEST_P(ResourceFiles, FormatAndSize) {
   EXPECT_EQ(image.size(), QSize(c.width, c.height));
 }
 
-TEST_P(ResourceFiles, CompiledInAsPngWithTheDecodedPixels) {
+TEST_P(ResourceFiles, CompiledInWithTheDecodedPixels) {
   const ResourceCase& c = GetParam();
-  QImageReader reader(qt::resourcePath(c.id));
-  EXPECT_EQ(reader.format(), QByteArray("png"));
-  const QImage compiled = reader.read();
-  ASSERT_FALSE(compiled.isNull()) << reader.errorString().toStdString();
+  const QImage compiled = qt::compiledPicture(c.id);
+  ASSERT_FALSE(compiled.isNull());
   const QImage source = decodedSource(c);
   ASSERT_FALSE(source.isNull());
   EXPECT_EQ(compiled.size(), QSize(c.width, c.height));
   EXPECT_EQ(compiled.hasAlphaChannel(), source.hasAlphaChannel());
   EXPECT_EQ(compiled.convertToFormat(QImage::Format_ARGB32),
             source.convertToFormat(QImage::Format_ARGB32));
+  // Only the cursor has a hotspot, the one its file names.
+  EXPECT_EQ(qt::compiledHotspot(c.id),
+            c.id == ResourceId::HandCursor ? qt::cursorHotspot(sourceBytes(c.file)) : std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -429,8 +431,9 @@ TEST(Resources, EveryWindowPictureIsLoaded) {
   const qt::Resources resources;
   for (ResourceId id : WindowPictures) {
     SCOPED_TRACE(int(id));
-    EXPECT_EQ(resources.picture(id).toImage().convertToFormat(QImage::Format_RGB32),
-              QImage(qt::resourcePath(id)).convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(resources.picture(id), qt::compiledPicture(id));
+    // Drawn from the compiled pixels themselves, not from a copy.
+    EXPECT_EQ(resources.picture(id).constBits(), qt::compiledPicture(id).constBits());
   }
   EXPECT_TRUE(resources.picture(ResourceId::ClockIcon).isNull()) << "no window picture";
 }
@@ -510,35 +513,6 @@ INSTANTIATE_TEST_SUITE_P(
                     HotspotCase{"Truncated", header(2, 1, 5, 0).left(21), std::nullopt},
                     HotspotCase{"Empty", QByteArray(), std::nullopt}),
     [](const auto& test) { return std::string(test.param.name); });
-
-// The compiled-in cursor carries its hotspot as text; anything else there means none.
-struct PictureHotspotCase {
-  const char* name;
-  const char* text; // nullptr: no text at all
-  std::optional<QPoint> hotspot;
-};
-
-class PictureHotspots : public testing::TestWithParam<PictureHotspotCase> {};
-
-TEST_P(PictureHotspots, ReadFromTheText) {
-  QImage cursor(32, 32, QImage::Format_ARGB32);
-  if (GetParam().text)
-    cursor.setText(QString::fromLatin1(qt::HotspotKey), QString::fromLatin1(GetParam().text));
-  EXPECT_EQ(qt::pictureHotspot(cursor), GetParam().hotspot);
-}
-
-INSTANTIATE_TEST_SUITE_P(Texts, PictureHotspots,
-                         testing::Values(PictureHotspotCase{"FingerTip", "5,0", QPoint(5, 0)},
-                                         PictureHotspotCase{"LastPixel", "31,31", QPoint(31, 31)},
-                                         PictureHotspotCase{"OutsideThePicture", "32,0",
-                                                            std::nullopt},
-                                         PictureHotspotCase{"Negative", "-1,0", std::nullopt},
-                                         PictureHotspotCase{"OneNumber", "5", std::nullopt},
-                                         PictureHotspotCase{"ThreeNumbers", "5,0,1", std::nullopt},
-                                         PictureHotspotCase{"NotNumbers", "x,y", std::nullopt},
-                                         PictureHotspotCase{"Empty", "", std::nullopt},
-                                         PictureHotspotCase{"Missing", nullptr, std::nullopt}),
-                         [](const auto& test) { return std::string(test.param.name); });
 
 // Runs Qt's events until the condition holds or five seconds pass.
 template <class Condition> bool processEventsUntil(Condition condition) {

@@ -19,15 +19,15 @@ TEST(LayoutTable, PicturesFitTheirBoxes) {
     if (element.kind != layout::Kind::Image)
       continue;
     SCOPED_TRACE(std::string(element.name));
-    const QImage image(qt::resourcePath(element.picture));
+    const QImage image = qt::compiledPicture(element.picture);
     const PixelRect box = element.box.pixels();
     EXPECT_EQ(image.size(), QSize(box.width, box.height));
   }
   const PixelRect client = layout::innerArea(layout::form());
-  EXPECT_GE(QImage(qt::resourcePath(layout::form().picture)).width(), client.width);
-  EXPECT_GE(QImage(qt::resourcePath(layout::form().picture)).height(), client.height);
+  EXPECT_GE(qt::compiledPicture(layout::form().picture).width(), client.width);
+  EXPECT_GE(qt::compiledPicture(layout::form().picture).height(), client.height);
   const layout::Element& strip = layout::get(ElementId::TitleStrip);
-  const QImage stripPicture(qt::resourcePath(strip.picture));
+  const QImage stripPicture = qt::compiledPicture(strip.picture);
   EXPECT_GE(stripPicture.width(), layout::innerArea(strip).width);
   EXPECT_EQ(stripPicture.height(), layout::innerArea(strip).height);
 }
