@@ -4,9 +4,11 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QRawFont>
 #include <QResource>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -63,12 +65,72 @@ QRect toQRect(const PixelRect& rect) {
   return QRect(rect.x, rect.y, rect.width, rect.height);
 }
 
+// The feature tags in the FeatureList of a GSUB or GPOS table; false if it cannot be read.
+bool featureTags(const QByteArray& table, QList<QByteArray>& tags) {
+  const auto word = [&](qsizetype at) {
+    return static_cast<int>(static_cast<unsigned char>(table[at]) << 8 |
+                            static_cast<unsigned char>(table[at + 1]));
+  };
+  if (table.size() < 10)
+    return false;
+  const qsizetype list = word(6);
+  if (list + 2 > table.size())
+    return false;
+  const int count = word(list);
+  if (list + 2 + count * 6 > table.size())
+    return false;
+  for (int i = 0; i < count; ++i)
+    tags.append(table.mid(list + 2 + i * 6, 4));
+  return true;
+}
+
+// Whether a face's glyphs keep their advances whatever stands beside them: no positioning
+// feature (kerning) and no substitution HarfBuzz applies to horizontal text by itself. A
+// table that cannot be read counts as having every feature.
+bool contextFreeAdvances(const QRawFont& face) {
+  // Old and AAT kerning and shaping tables, which HarfBuzz would apply.
+  for (const char* table : {"kern", "kerx", "morx", "mort", "trak"}) {
+    if (!face.fontTable(table).isEmpty())
+      return false;
+  }
+  QList<QByteArray> tags;
+  const QByteArray gpos = face.fontTable("GPOS");
+  if (!gpos.isEmpty() && (!featureTags(gpos, tags) || !tags.isEmpty()))
+    return false;
+  const QByteArray gsub = face.fontTable("GSUB");
+  if (gsub.isEmpty())
+    return true;
+  if (!featureTags(gsub, tags))
+    return false;
+  // Vertical forms, and fractions, which HarfBuzz forms only around U+2044 (not one of the
+  // characters measured this way).
+  for (const QByteArray& tag : tags) {
+    if (tag != "vert" && tag != "vrt2" && tag != "frac")
+      return false;
+  }
+  return true;
+}
+
+// Characters whose advance is their glyph's: printable ASCII, CJK ideographs and
+// punctuation, full-width forms. No control character (a tab is laid out to a stop), no
+// mark, no space of another width, nothing bidirectional.
+bool plainCharacter(char32_t c) {
+  return (c >= 0x20 && c <= 0x7E) || (c >= 0x3000 && c <= 0x303F) || (c >= 0x4E00 && c <= 0x9FFF) ||
+         (c >= 0xFF01 && c <= 0xFF5E);
+}
+
 // A font of the layout with its Qt font and metrics, made once, and the widths measured
 // in it. Every paint lays its labels out again, mostly with the texts of the paint
-// before; shaping them anew each time was most of a tick's cost.
+// before, and the display line's new time makes new starts of it to measure each second.
+// Where the first face holds every character and its advances do not depend on their
+// neighbours, a text's width is the sum of its characters' advances, as shaping would
+// give it; otherwise Qt shapes it.
 class MeasuredFont {
 public:
-  explicit MeasuredFont(const FontSpec& font) : m_font(toQFont(font)), m_metrics(m_font) {}
+  explicit MeasuredFont(const FontSpec& font)
+      : m_font(toQFont(font)), m_metrics(m_font), m_exactMetrics(m_font),
+        m_face(QRawFont::fromFont(m_font)),
+        m_byCharacter(m_face.isValid() && contextFreeAdvances(m_face)) {}
 
   const QFont& font() const { return m_font; }
   const QFontMetrics& metrics() const { return m_metrics; }
@@ -80,9 +142,32 @@ public:
     // The clock's texts change every second; the old ones go now and then, all at once.
     if (m_widths.size() >= MaxWidths)
       m_widths.clear();
-    const int width = m_metrics.horizontalAdvance(toQString(text));
+    const QString qtext = toQString(text);
+    const std::optional<int> summed = summedWidth(qtext);
+    const int width = summed ? *summed : m_metrics.horizontalAdvance(qtext);
     m_widths.emplace(std::string(text), width);
     return width;
+  }
+
+  // The sum of the characters' advances, rounded as Qt rounds a shaped width; none where
+  // shaping could give another width.
+  std::optional<int> summedWidth(const QString& text) {
+    if (!m_byCharacter)
+      return std::nullopt;
+    qreal sum = 0;
+    for (const char32_t c : text.toUcs4()) {
+      if (!plainCharacter(c))
+        return std::nullopt;
+      auto advance = m_advances.find(c);
+      if (advance == m_advances.end()) {
+        // A character the first face lacks comes from another face.
+        if (!m_face.supportsCharacter(c))
+          return std::nullopt;
+        advance = m_advances.emplace(c, m_exactMetrics.horizontalAdvance(QChar(c))).first;
+      }
+      sum += advance->second;
+    }
+    return qRound(sum);
   }
 
 private:
@@ -97,7 +182,11 @@ private:
 
   QFont m_font;
   QFontMetrics m_metrics;
+  QFontMetricsF m_exactMetrics;
+  QRawFont m_face;
+  bool m_byCharacter;
   std::unordered_map<std::string, int, Hash, std::equal_to<>> m_widths;
+  std::unordered_map<char32_t, qreal> m_advances;
 };
 
 // The layout has a handful of fonts, one per element at most. Kept for the life of the

@@ -1,11 +1,14 @@
 // The Qt canvas's font metrics: the Song cells the layout was drawn for, and the core's label
 // breaking with the real faces' advances.
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -190,6 +193,67 @@ INSTANTIATE_TEST_SUITE_P(
                         Prefix + "2026-12-18 12:34:56",
                         {Prefix + "2026-12-18", "12:34:56"}}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// The canvas takes a text's width from its characters' advances where the face allows it;
+// every width must still be the one Qt's shaping gives. Checked for each font of the layout
+// over what the labels measure: every start of every display line of a day (a date, every
+// 97th second), the program's own texts, and random texts of the face's characters.
+TEST(MeasuredWidths, AreTheShapedWidths) {
+  std::vector<std::string> samples;
+  const auto withStarts = [&samples](const std::string& text) {
+    std::size_t end = 0;
+    while (end < text.size()) {
+      end += 1;
+      while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        ++end;
+      samples.push_back(text.substr(0, end));
+    }
+  };
+  for (int second = 0; second < 86400; second += 97) {
+    char time[16];
+    std::snprintf(time, sizeof time, "%02d:%02d:%02d", second / 3600, second / 60 % 60,
+                  second % 60);
+    withStarts(Prefix + "2026-12-18 " + time);
+    withStarts(Prefix + "2026年1月8日 " + time);
+  }
+  for (std::string_view text : {texts::FetchingNote, texts::NoTimeNote, texts::BadTimeNote})
+    withStarts(Prefix + std::string(text.substr(1)));
+  for (const layout::Element& element : layout::elements())
+    withStarts(std::string(element.caption));
+  // Characters the face has, and some it lacks or that shaping treats apart (a tab, a
+  // fraction slash, a combining mark, a Greek letter), mixed at random.
+  const std::vector<std::string> pieces = {
+      "0",  "9",  ":",  "-",  " ",  "/",  "A",  "z",  "~",  "北", "京",      "时", "间", "：", "年",
+      "月", "日", "校", "对", "推", "荐", "，", "。", "\t", "⁄",  "e\u0301", "α",  "ｗ", "　"};
+  std::mt19937 random(20261219);
+  for (int i = 0; i < 3000; ++i) {
+    std::string text;
+    const int length = 1 + static_cast<int>(random() % 30);
+    for (int j = 0; j < length; ++j)
+      text += pieces[random() % pieces.size()];
+    samples.push_back(text);
+  }
+
+  RealCanvas real;
+  Canvas& canvas = real.canvas();
+  std::vector<const FontSpec*> fonts;
+  for (const layout::Element& element : layout::elements()) {
+    if (element.kind == layout::Kind::Label)
+      fonts.push_back(&layout::fontOf(element));
+  }
+  ASSERT_FALSE(fonts.empty());
+  for (const FontSpec* font : fonts) {
+    const QFontMetrics shaped(qt::toQFont(*font));
+    int differing = 0;
+    for (const std::string& text : samples) {
+      const int expected = shaped.horizontalAdvance(QString::fromStdString(text));
+      if (canvas.measureText(*font, text) != expected && ++differing <= 5)
+        ADD_FAILURE() << font->points << " pt: \"" << text << "\" measured "
+                      << canvas.measureText(*font, text) << ", shaped " << expected;
+    }
+    EXPECT_EQ(differing, 0) << font->points << " pt";
+  }
+}
 
 // A date answer padded with 65,000 carriage returns, through Qt's own metrics:
 // the date shows, the returns are empty lines, and the layout ends at the box.
