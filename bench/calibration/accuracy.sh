@@ -123,12 +123,8 @@ wait_for 20 test -s "$work/bus.address" || die "the private system bus did not s
 /usr/bin/python3 -m dbusmock --system --template timedated --parameters '{"NTP": false}' \
   --logfile "$work/clock.calls" >"$work/mock.log" 2>&1 &
 started+=($!)
-mock_up() {
-  dbus-send --system --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.timedate1 2>/dev/null |
-    grep -q 'boolean true'
-}
-wait_for 30 mock_up || die "the mock timedated did not come up"
+wait_for 30 bus_name_owned --system org.freedesktop.timedate1 ||
+  die "the mock timedated did not come up"
 mock() {
   dbus-send --system --print-reply --dest=org.freedesktop.timedate1 /org/freedesktop/timedate1 \
     "$@"

@@ -38,12 +38,7 @@ session_bus() {
   export DBUS_SESSION_BUS_ADDRESS
   /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/atspi.log" 2>&1 &
   started+=($!)
-  wait_for 20 a11y_bus_up || fail "the accessibility bus did not start"
-}
-# Asked without starting it: the bus would launch one of its own for a call to the name.
-a11y_bus_up() {
-  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-    org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q 'boolean true'
+  wait_for 20 bus_name_owned --session org.a11y.Bus || fail "the accessibility bus did not start"
 }
 
 "$service" start --port "$port" --dir "$work/service" >/dev/null ||

@@ -28,10 +28,7 @@ if [[ -n $bus ]]; then
   wait_for 20 test -s "$work/bus.address" || fail "the session bus did not start"
   export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus.address")
 fi
-name_owned() {
-  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-    org.freedesktop.DBus.NameHasOwner "string:$AppId" 2>/dev/null | grep -q 'boolean true'
-}
+name_owned() { bus_name_owned --session "$AppId"; }
 start_trayer
 start_program
 find_window

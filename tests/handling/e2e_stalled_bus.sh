@@ -27,20 +27,13 @@ export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus.address")
 # The daemon is let go on whatever way the test ends, so it can be ended.
 trap 'kill -CONT $bus_pid 2>/dev/null || true; cleanup' EXIT
 
-name_owned() {
-  timeout 5 dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-    org.freedesktop.DBus.NameHasOwner "string:$AppId" 2>/dev/null | grep -q 'boolean true'
-}
+name_owned() { bus_name_owned --session "$AppId"; }
 
 if [[ $case_name == notifier ]]; then
   /usr/bin/python3 "$(dirname "$0")/status_notifier_watcher.py" "$work/watcher.log" 2>"$work/watcher.err" &
   started+=($!)
-  watcher_up() {
-    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-      org.freedesktop.DBus.NameHasOwner string:org.kde.StatusNotifierWatcher 2>/dev/null |
-      grep -q 'boolean true'
-  }
-  wait_for 20 watcher_up || fail "the StatusNotifier watcher did not start"
+  wait_for 20 bus_name_owned --session org.kde.StatusNotifierWatcher ||
+    fail "the StatusNotifier watcher did not start"
 else
   start_trayer
 fi

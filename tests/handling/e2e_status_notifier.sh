@@ -15,10 +15,7 @@ started+=($!)
 wait_for 20 test -s "$work/bus.address" || fail "the session bus did not start"
 export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus.address")
 
-has_owner() {
-  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-    org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q 'boolean true'
-}
+has_owner() { bus_name_owned --session "$1"; }
 
 # Starts the watcher; $watcher_pid is its process id.
 start_watcher() {

@@ -126,6 +126,14 @@ CONF
   wait_for 30 mock_up || fail "the mock clock service did not start: $(cat "$work/mock.log")"
 }
 
+# bus_name_owned --session|--system NAME: whether NAME has an owner on that bus, asked of the
+# bus itself (a call to the name could have the bus start a service for it). At most 5 s, so a
+# stopped bus daemon makes it fail rather than hang.
+bus_name_owned() {
+  timeout 5 dbus-send "$1" --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner "string:$2" 2>/dev/null | grep -q 'boolean true'
+}
+
 mock_up() {
   dbus-send --system --print-reply --dest=org.freedesktop.timedate1 /org/freedesktop/timedate1 \
     org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1
