@@ -7,6 +7,7 @@
 #include <QRawFont>
 #include <QResource>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,23 +66,24 @@ QRect toQRect(const PixelRect& rect) {
   return QRect(rect.x, rect.y, rect.width, rect.height);
 }
 
-// The feature tags in the FeatureList of a GSUB or GPOS table; false if it cannot be read.
-bool featureTags(const QByteArray& table, QList<QByteArray>& tags) {
+// The feature tags in the FeatureList of a GSUB or GPOS table; none if it cannot be read.
+std::optional<QList<QByteArray>> featureTags(const QByteArray& table) {
   const auto word = [&](qsizetype at) {
     return static_cast<int>(static_cast<unsigned char>(table[at]) << 8 |
                             static_cast<unsigned char>(table[at + 1]));
   };
   if (table.size() < 10)
-    return false;
+    return std::nullopt;
   const qsizetype list = word(6);
   if (list + 2 > table.size())
-    return false;
+    return std::nullopt;
   const int count = word(list);
   if (list + 2 + count * 6 > table.size())
-    return false;
+    return std::nullopt;
+  QList<QByteArray> tags;
   for (int i = 0; i < count; ++i)
     tags.append(table.mid(list + 2 + i * 6, 4));
-  return true;
+  return tags;
 }
 
 // Whether a face's glyphs keep their advances whatever stands beside them: no positioning
@@ -93,22 +95,23 @@ bool contextFreeAdvances(const QRawFont& face) {
     if (!face.fontTable(table).isEmpty())
       return false;
   }
-  QList<QByteArray> tags;
   const QByteArray gpos = face.fontTable("GPOS");
-  if (!gpos.isEmpty() && (!featureTags(gpos, tags) || !tags.isEmpty()))
-    return false;
+  if (!gpos.isEmpty()) {
+    const auto positioning = featureTags(gpos);
+    if (!positioning || !positioning->isEmpty())
+      return false;
+  }
   const QByteArray gsub = face.fontTable("GSUB");
   if (gsub.isEmpty())
     return true;
-  if (!featureTags(gsub, tags))
+  const auto substitutions = featureTags(gsub);
+  if (!substitutions)
     return false;
   // Vertical forms, and fractions, which HarfBuzz forms only around U+2044 (not one of the
   // characters measured this way).
-  for (const QByteArray& tag : tags) {
-    if (tag != "vert" && tag != "vrt2" && tag != "frac")
-      return false;
-  }
-  return true;
+  return std::all_of(substitutions->begin(), substitutions->end(), [](const QByteArray& tag) {
+    return tag == "vert" || tag == "vrt2" || tag == "frac";
+  });
 }
 
 // Characters whose advance is their glyph's: printable ASCII, CJK ideographs and
