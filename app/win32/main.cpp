@@ -1,6 +1,6 @@
 // The Windows program: builds the window from its layout with Win32 and GDI, shows it, runs
 // Form_Load.
-#include "platform/win32/windows_headers.h"
+#include "backends/win32/windows_headers.h"
 
 #include <gdiplus.h>
 #include <objbase.h>
@@ -9,23 +9,23 @@
 #include <string_view>
 
 #include "app/win32/single_instance.h"
+#include "backends/win32/cp936_codec.h"
+#include "backends/win32/elements.h"
+#include "backends/win32/form_window.h"
+#include "backends/win32/local_time_clock.h"
+#include "backends/win32/message_box.h"
+#include "backends/win32/pointer.h"
+#include "backends/win32/process.h"
+#include "backends/win32/resources.h"
+#include "backends/win32/tool_tips.h"
+#include "backends/win32/tray.h"
+#include "backends/win32/xmlhttp.h"
 #include "form/event_router.h"
 #include "form/form_time.h"
 #include "platform/services.h"
-#include "platform/win32/cp936_codec.h"
-#include "platform/win32/elements.h"
-#include "platform/win32/form_window.h"
-#include "platform/win32/local_time_clock.h"
-#include "platform/win32/message_box.h"
-#include "platform/win32/pointer.h"
-#include "platform/win32/process.h"
-#include "platform/win32/resources.h"
-#include "platform/win32/tool_tips.h"
-#include "platform/win32/tray.h"
-#include "platform/win32/xmlhttp.h"
 #include "window/layout.h"
 #ifdef XIAOSHI_RECORDING_CLOCK
-#include "platform/win32/recording_clock.h"
+#include "backends/win32/recording_clock.h"
 #endif
 
 namespace {

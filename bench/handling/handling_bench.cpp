@@ -2,8 +2,8 @@
 // and of converting the tray record at a hide and a restore.
 #include <benchmark/benchmark.h>
 
+#include "backends/linux/iconv_codec.h"
 #include "form/form_time.h"
-#include "platform/linux/iconv_codec.h"
 #include "window/tray_record.h"
 
 namespace xiaoshi {

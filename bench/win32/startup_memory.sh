@@ -9,7 +9,7 @@
 # MINIMAL_WINDOW is bench/win32/minimal_window.cpp: the same window and caption with one line
 # of text and nothing else, so its start-up under the same Wine is Wine's own. Both Windows
 # programs are started two ways, in alternate runs:
-#   cold      through tests/platform/win32/wine-run, as the tests start them: a fresh clone
+#   cold      through tests/backends/win32/wine-run, as the tests start them: a fresh clone
 #             of the prepared prefix and a fresh wineserver, services and explorer each time;
 #   warm      with wine in one prefix whose wineserver (persistent) and explorer are already
 #             running, as on a desktop where Wine has started before.
@@ -68,7 +68,7 @@ unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$work/run
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 "$top/tools/time-service" start --dir "$work/service" --port "$port" >/dev/null
-"$top/tests/platform/win32/wine-run" --prepare
+"$top/tests/backends/win32/wine-run" --prepare
 
 window_of() {
   timeout 5 xdotool search --onlyvisible --name '^澜岫时间校对器$' 2>/dev/null | head -n1 || true
@@ -105,7 +105,7 @@ one() {
   start=$(now_ms)
   case $kind in
   qt) "$qt" >/dev/null 2>&1 & ;;
-  cold-*) XIAOSHI_WINE_KEEP=0 "$top/tests/platform/win32/wine-run" "$exe" >/dev/null 2>&1 & ;;
+  cold-*) XIAOSHI_WINE_KEEP=0 "$top/tests/backends/win32/wine-run" "$exe" >/dev/null 2>&1 & ;;
   warm-*) wine_env wine "$exe" >/dev/null 2>&1 & ;;
   esac
   pid=$!
@@ -137,7 +137,7 @@ one() {
 }
 
 # The warm prefix: a clone kept by wine-run, its wineserver left running, explorer up.
-XIAOSHI_WINE_KEEP=1 "$top/tests/platform/win32/wine-run" "$minimal" >/dev/null 2>"$work/keep" &
+XIAOSHI_WINE_KEEP=1 "$top/tests/backends/win32/wine-run" "$minimal" >/dev/null 2>"$work/keep" &
 keeper=$!
 for _ in $(seq 600); do [ -n "$(window_of)" ] && break; sleep 0.05; done
 kill "$keeper"

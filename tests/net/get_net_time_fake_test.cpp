@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "backends/fake/fake_platform.h"
 #include "net/time_service.h"
-#include "platform/fake/fake_platform.h"
 #include "xiaoshi/settings.h"
 
 namespace xiaoshi {

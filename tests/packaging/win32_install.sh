@@ -9,7 +9,7 @@
 set -euo pipefail
 Program=$1 WineRun=$2 TimeService=$3 Base=$4 Version=$5 Mode=$6
 packaging_tests=$(cd "$(dirname "$0")" && pwd)
-source "$packaging_tests/../platform/win32/e2e_wine_lib.sh"
+source "$packaging_tests/../backends/win32/e2e_wine_lib.sh"
 
 readonly AppId=cn.example.lanxiu.xiaoshi
 readonly UninstallKey="Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$AppId"
