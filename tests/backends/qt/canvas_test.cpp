@@ -1,9 +1,14 @@
-// The Qt canvas's font metrics: the Song cells the layout was drawn for, and the core's label
-// breaking with the real faces' advances.
+// The Qt canvas's fonts: the window's own face, drawn as the installed face draws it, the Song
+// cells the layout was drawn for, and the core's label breaking with the real faces' advances.
+#include <QFont>
+#include <QFontInfo>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
+#include <QRawFont>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -273,6 +278,125 @@ TEST(RealLabelLayoutCost, PaddedDateStopsAtTheBox) {
   EXPECT_EQ(texts(lines), (std::vector<std::string>{"北京时间：2026-12-18", ""}));
   EXPECT_LE(calls, 16);
 }
+
+// The window's own face, cut from the installed Song face at build time, draws each text
+// of the window exactly as the installed face draws it; what it lacks, a caption from the
+// network may hold, comes from the installed face and then from the system's fonts.
+struct FaceCase {
+  const char* name;
+  ElementId element;
+  std::string text;
+  // Characters of the text that the window's own face lacks, so they are drawn by others.
+  std::u32string lacked;
+};
+
+// A note's text as its lines are drawn: each on its own, so the line end is no glyph.
+std::string drawnLines(std::string_view text) {
+  std::string drawn;
+  for (char c : text) {
+    if (c != '\n' && c != '\r')
+      drawn += c;
+  }
+  return drawn;
+}
+
+const std::vector<FaceCase>& textsTheInstalledFaceHolds() {
+  static const std::vector<FaceCase> cases{
+      {"DisplayLine", ElementId::DisplayLine,
+       std::string(texts::LinePrefix) + "2026-12-18 12:34:56", U""},
+      {"EveryDigit", ElementId::DisplayLine,
+       std::string(texts::LinePrefix) + "1987/03/04 07:08:09.", U""},
+      {"FetchingNote", ElementId::DisplayLine,
+       std::string(texts::LinePrefix) + drawnLines(texts::FetchingNote), U""},
+      {"NoTimeNote", ElementId::DisplayLine,
+       std::string(texts::LinePrefix) + drawnLines(texts::NoTimeNote), U""},
+      {"BadTimeNote", ElementId::DisplayLine,
+       std::string(texts::LinePrefix) + drawnLines(texts::BadTimeNote), U""},
+      {"ChineseDate", ElementId::DisplayLine,
+       std::string(texts::LinePrefix) + "2026年12月18日 12:34:56", U""},
+      {"Title", ElementId::TitleText, std::string(layout::get(ElementId::TitleText).caption), U""},
+      {"Link", ElementId::HomePageLink, std::string(layout::get(ElementId::HomePageLink).caption),
+       U""},
+      // From the network: characters only the installed face has.
+      {"InTheInstalledFaceOnly", ElementId::DisplayLine,
+       std::string(texts::LinePrefix) + "龘鱻 2026-12-18", U"龘鱻"},
+  };
+  return cases;
+}
+
+// Characters the installed face lacks too come from the system's fallback fonts.
+const std::vector<FaceCase>& everyText() {
+  static const std::vector<FaceCase> cases = [] {
+    std::vector<FaceCase> all = textsTheInstalledFaceHolds();
+    all.push_back({"InNeitherFace", ElementId::DisplayLine,
+                   std::string(texts::LinePrefix) + "αβγ ب", U"αβγب"});
+    return all;
+  }();
+  return cases;
+}
+
+QFont windowFontOf(const FaceCase& c) {
+  return qt::toQFont(layout::fontOf(layout::get(c.element)));
+}
+
+QImage drawnIn(const QFont& font, const QString& text) {
+  QImage image(320, 24, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.setFont(font);
+  painter.setPen(Qt::black);
+  painter.drawText(QPoint(2, 18), text);
+  return image;
+}
+
+class WindowFacePixels : public testing::TestWithParam<FaceCase> {};
+
+TEST_P(WindowFacePixels, DrawnAsTheInstalledFaceDrawsThem) {
+  const FaceCase& c = GetParam();
+  const QFont window = windowFontOf(c);
+  ASSERT_EQ(QFontInfo(window).family(), qt::windowFontFamily())
+      << "the window's face is not in use";
+  QFont installed = window;
+  installed.setFamilies({QStringLiteral("AR PL UMing CN")});
+  ASSERT_EQ(QFontInfo(installed).family(), QStringLiteral("AR PL UMing CN"));
+  const QString text = QString::fromStdString(c.text);
+  EXPECT_EQ(drawnIn(window, text), drawnIn(installed, text));
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, WindowFacePixels, testing::ValuesIn(textsTheInstalledFaceHolds()),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+class WindowFaceGlyphs : public testing::TestWithParam<FaceCase> {};
+
+TEST_P(WindowFaceGlyphs, EveryCharacterFindsOne) {
+  const FaceCase& c = GetParam();
+  const QFont window = windowFontOf(c);
+  const QRawFont own = QRawFont::fromFont(window);
+  ASSERT_EQ(own.familyName(), qt::windowFontFamily());
+  for (char32_t lacked : c.lacked)
+    EXPECT_FALSE(own.supportsCharacter(static_cast<uint>(lacked)))
+        << "U+" << std::hex << unsigned(lacked);
+
+  QTextLayout line(QString::fromStdString(c.text), window);
+  line.beginLayout();
+  line.createLine();
+  line.endLayout();
+  qsizetype glyphs = 0;
+  for (const QGlyphRun& run : line.glyphRuns()) {
+    for (quint32 index : run.glyphIndexes()) {
+      EXPECT_NE(index, 0u) << "a missing glyph in " << run.rawFont().familyName().toStdString();
+      ++glyphs;
+    }
+    // Only what the window's face lacks is drawn by another face.
+    if (run.rawFont().familyName() != qt::windowFontFamily()) {
+      EXPECT_FALSE(c.lacked.empty()) << run.rawFont().familyName().toStdString();
+    }
+  }
+  EXPECT_EQ(glyphs, QString::fromStdString(c.text).toUcs4().size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, WindowFaceGlyphs, testing::ValuesIn(everyText()),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 } // namespace
 } // namespace xiaoshi
