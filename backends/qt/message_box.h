@@ -1,4 +1,4 @@
-// Modal message boxes with one OK button, and Qt's own texts for their buttons.
+// Modal message boxes, a notice with OK or a question with two answers, and Qt's texts for them.
 #pragma once
 
 #include <QMessageBox>

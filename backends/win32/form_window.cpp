@@ -1,4 +1,4 @@
-// The window procedure: paint, mouse, timers and the tray's reports handed to the core.
+// The window procedure: paint, mouse, keys, timers, the tray and screen readers handed to the core.
 #include "backends/win32/form_window.h"
 
 #include <windowsx.h>
@@ -135,6 +135,8 @@ LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     SetForegroundWindow(m_hwnd);
     return 1;
   }
+  if (const std::optional<LRESULT> answer = input(message, wParam, lParam))
+    return *answer;
   switch (message) {
   case WM_PAINT:
     paint();
@@ -142,6 +144,31 @@ LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
   case WM_ERASEBKGND:
     // The window picture covers every pixel.
     return 1;
+  case WM_TIMER:
+    if (m_events != nullptr) {
+      if (const auto timer = m_elements.timerFor(wParam))
+        m_events->tick(*timer);
+      return 0;
+    }
+    break;
+  case ActivateMessage:
+    if (m_events != nullptr)
+      m_events->activate(static_cast<ElementId>(wParam));
+    return 0;
+  case WM_GETOBJECT:
+    return accessibleObject(wParam, lParam);
+  case WM_CLOSE:
+    // Closed from outside (the taskbar, Alt+F4): the program ends, as with the close button.
+    PostQuitMessage(0);
+    return 0;
+  default:
+    break;
+  }
+  return DefWindowProcW(m_hwnd, message, wParam, lParam);
+}
+
+std::optional<LRESULT> FormWindow::input(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
   case WM_LBUTTONDOWN:
   case WM_RBUTTONDOWN:
   case WM_MBUTTONDOWN:
@@ -157,13 +184,6 @@ LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     if (LOWORD(lParam) == HTCLIENT && setCursor())
       return TRUE;
     break;
-  case WM_TIMER:
-    if (m_events != nullptr) {
-      if (const auto timer = m_elements.timerFor(wParam))
-        m_events->tick(*timer);
-      return 0;
-    }
-    break;
   case WM_KEYDOWN:
     if (keyDown(wParam, lParam))
       return 0;
@@ -172,20 +192,10 @@ LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
   case WM_KILLFOCUS:
     focusChanged(message == WM_SETFOCUS);
     return 0;
-  case ActivateMessage:
-    if (m_events != nullptr)
-      m_events->activate(static_cast<ElementId>(wParam));
-    return 0;
-  case WM_GETOBJECT:
-    return accessibleObject(wParam, lParam);
-  case WM_CLOSE:
-    // Closed from outside (the taskbar, Alt+F4): the program ends, as with the close button.
-    PostQuitMessage(0);
-    return 0;
   default:
     break;
   }
-  return DefWindowProcW(m_hwnd, message, wParam, lParam);
+  return std::nullopt;
 }
 
 void FormWindow::paint() {

@@ -4,6 +4,7 @@
 
 #include "backends/win32/windows_headers.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,9 @@ public:
 private:
   static LRESULT CALLBACK procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+  // The mouse's, the keyboard's and the cursor's messages; none for another message or one
+  // left to the system.
+  std::optional<LRESULT> input(UINT message, WPARAM wParam, LPARAM lParam);
   void paint();
   void mouseButton(UINT message, WPARAM wParam, LPARAM lParam);
   void mouseMove(WPARAM wParam, LPARAM lParam);

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "backends/win32/local_time_clock.h"
+#include "backends/win32/system_time_clock.h"
 
 namespace xiaoshi::win32 {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "backends/win32/cp936_codec.h"
-#include "backends/win32/local_time_clock.h"
+#include "backends/win32/tick_count_clock.h"
 #include "backends/win32/windows_headers.h"
 #include "backends/win32/xmlhttp.h"
 #include "net/time_service.h"

@@ -1,9 +1,8 @@
-// The system clock through SetSystemTime, and elapsed time from the tick count.
+// The system clock through SetSystemTime.
 #pragma once
 
 #include "backends/win32/windows_headers.h"
 
-#include "platform/elapsed_clock.h"
 #include "platform/system_clock.h"
 
 namespace xiaoshi::win32 {
@@ -28,12 +27,6 @@ public:
 
 private:
   SetSystemTimeFunction m_setSystemTime;
-};
-
-// Milliseconds since start-up from GetTickCount64, which counts through sleep.
-class TickCountClock final : public ElapsedClock {
-public:
-  std::chrono::nanoseconds now() const override;
 };
 
 } // namespace xiaoshi::win32

@@ -1,7 +1,6 @@
-// SetSystemTime, with refusals told apart; GetTickCount64 for elapsed time.
-#include "backends/win32/local_time_clock.h"
+// SetSystemTime, with refusals told apart.
+#include "backends/win32/system_time_clock.h"
 
-#include <chrono>
 #include <string>
 
 namespace xiaoshi::win32 {
@@ -67,10 +66,6 @@ Status SystemTimeClock::setUtcDateTime(const DateTime& utc) {
   if (!m_setSystemTime(&instant))
     return refusal(GetLastError());
   return {};
-}
-
-std::chrono::nanoseconds TickCountClock::now() const {
-  return std::chrono::milliseconds(static_cast<long long>(GetTickCount64()));
 }
 
 } // namespace xiaoshi::win32
