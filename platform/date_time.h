@@ -1,4 +1,4 @@
-// A date value: a calendar date and a time of day, local, with no time zone.
+// A date value: a calendar date and a time of day, on the scale its user names (UTC, Beijing).
 #pragma once
 
 #include <chrono>
