@@ -26,7 +26,7 @@ public:
 
   // Where the anchor second sits in the calendar.
   struct Anchor {
-    // Days from the epoch; none when the date it was seeded with cannot be read.
+    // Days from the epoch; none when it was seeded or placed without a day.
     std::optional<std::int64_t> day;
     // Its second of the day; none when the fields it was seeded with make no time of day.
     std::optional<std::int64_t> secondOfDay;
