@@ -22,15 +22,17 @@
 #include <utility>
 #include <vector>
 
+#include "platform/web_address.h"
+
 namespace xiaoshi::qt_network {
 
 namespace {
 
 // Only plain web addresses, also after a redirect: Qt would read file:, qrc: and data: too.
-bool isFetchable(std::string_view, const QUrl& url) {
-  const QString scheme = url.scheme();
-  return url.isValid() && !url.host().isEmpty() &&
-         (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+// The seam's rule says what a web address is; QUrl must read it as well, as it makes the
+// request.
+bool isFetchable(std::string_view address, const QUrl& url) {
+  return isWebAddress(address) && url.isValid();
 }
 
 bool isRedirect(int status) {

@@ -117,10 +117,14 @@ TEST(QtHttpGet, TheTimesBracketTheExchange) {
 
 TEST(QtHttpProtocols, OnlyWebAddressesAreFetched) {
   QtHttp http(elapsedClock);
-  // Qt itself would read the first three.
+  // Qt itself would read the first three. The seam's rule takes the scheme in lower case
+  // only, and QUrl must read what it lets through.
   for (const char* url :
        {"file:///etc/hostname", "data:text/plain,2026-12-18", "qrc:/xiaoshi/window.jpg",
-        "ftp://127.0.0.1/date", "dict://127.0.0.1/x", "http:///no-host", "not an address"}) {
+        "ftp://127.0.0.1/date", "dict://127.0.0.1/x", "http:///no-host", "not an address",
+        "HTTP://127.0.0.1/date", "Https://127.0.0.1/date", "http://user@/date",
+        "http://127.0.0.1:99999/date", "http:// 127.0.0.1/date", "http://-a.example/date",
+        "http://a%zz.example/date"}) {
     SCOPED_TRACE(url);
     auto answer = getOnce(http, url);
     ASSERT_FALSE(answer.ok());
