@@ -18,7 +18,11 @@ struct RequestTimes {
   std::chrono::nanoseconds answered{};
 };
 
+// What the server answered. Whether the status makes the body an answer is the
+// caller's to decide; a backend fails only when no whole answer came.
 struct HttpAnswer {
+  // The final status, after any redirects the backend followed.
+  int status = 0;
   // Every byte of the body.
   std::vector<std::uint8_t> body;
   RequestTimes times;
@@ -32,9 +36,9 @@ public:
   virtual ~HttpSession() = default;
 
   // A GET with no body and no header of our own; returns once the answer has
-  // arrived completely, or fails. The host keeps its window answering
-  // meanwhile: events, ticks and paints are delivered during the wait. The
-  // session may go away during the wait; the call still ends.
+  // arrived completely, whatever its status, or fails. The host keeps its window
+  // answering meanwhile: events, ticks and paints are delivered during the wait.
+  // The session may go away during the wait; the call still ends.
   virtual Result<HttpAnswer> get(std::string_view url) = 0;
 };
 

@@ -153,8 +153,8 @@ Status FakeSystemClock::setUtcDateTime(const DateTime& when) {
   return {};
 }
 
-FakeAnswer FakeAnswer::text(std::string_view body) {
-  return FakeAnswer{std::vector<std::uint8_t>(body.begin(), body.end())};
+FakeAnswer FakeAnswer::text(std::string_view body, int status) {
+  return FakeAnswer{std::vector<std::uint8_t>(body.begin(), body.end()), status};
 }
 
 void FakeHttp::forget(std::string_view url) {
@@ -198,7 +198,7 @@ Result<HttpAnswer> FakeHttp::get(std::string_view url) {
   const FakeAnswer* answer = answerFor(url);
   if (!answer)
     return makeError(ErrorKind::Failed, "cannot reach " + std::string(url));
-  return HttpAnswer{answer->body, {sent, m_clock.now()}};
+  return HttpAnswer{answer->status, answer->body, {sent, m_clock.now()}};
 }
 
 Result<std::string> FakeCodec::ansiToText(std::span<const std::uint8_t> bytes) const {

@@ -127,10 +127,11 @@ private:
   std::chrono::nanoseconds m_setAt{std::chrono::hours(1)};
 };
 
-// One scripted answer of the fake HTTP component.
+// One scripted answer of the fake HTTP component: a body, and the status it comes with.
 struct FakeAnswer {
   std::vector<std::uint8_t> body;
-  static FakeAnswer text(std::string_view body);
+  int status = 200;
+  static FakeAnswer text(std::string_view body, int status = 200);
 };
 
 // Each get of a session is logged as "http.get <address>" and can be made to fail there.

@@ -30,10 +30,6 @@ std::array<PixelRect, 4> outlineEdges(const PixelRect& rect) {
           PixelRect{rect.right() - 1, rect.y, 1, rect.height}};
 }
 
-bool isWebAddress(std::string_view address) {
-  return address.starts_with("http://") || address.starts_with("https://");
-}
-
 HostElements::HostElements(const FormSpec& form) {
   for (const LabelSpec& label : form.labels)
     m_labels.push_back({label.label, std::string(label.caption)});

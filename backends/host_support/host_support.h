@@ -1,5 +1,5 @@
 // The rules every GUI host follows alike: pixels from twips, font cells, outlines,
-// addresses, the pictures, and the elements' captions and timer states.
+// the pictures, and the elements' captions and timer states.
 #pragma once
 
 #include <array>
@@ -28,9 +28,6 @@ int baselineOffset(int ascent, int descent, int em);
 
 // The four 1-pixel edges of a rectangle's outline: top, bottom, left, right.
 std::array<PixelRect, 4> outlineEdges(const PixelRect& rect);
-
-// Whether a text names a web page the browser may be given: http or https only.
-bool isWebAddress(std::string_view address);
 
 // The pictures the window is painted with, loaded once at start-up.
 inline constexpr std::array<ResourceId, 5> WindowPictures = {

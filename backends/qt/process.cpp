@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "backends/host_support/host_support.h"
 #include "backends/qt/text.h"
 #include "backends/qt/tray.h"
+#include "platform/web_address.h"
 
 namespace xiaoshi::qt {
 

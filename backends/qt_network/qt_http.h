@@ -21,8 +21,9 @@ struct HttpLimits {
 };
 
 // A plain GET with Qt's own headers and none of ours: connect time-out 5 s,
-// whole request 10 s, up to 5 redirects over http and https only, a body
-// over 64 KiB is a failure, and so is a final status that is not 2xx.
+// whole request 10 s, up to 5 redirects over http and https only, and a body
+// over 64 KiB or cut short is a failure. The final answer comes back with its
+// status, whatever it is.
 // Certificates are checked and the system's proxy settings apply, with the
 // hosts no_proxy names reached directly. A get waits in a local event loop,
 // so the window goes on answering. All sessions share the process's one access

@@ -3,8 +3,8 @@
 
 #include "backends/win32/windows_headers.h"
 
-#include "backends/host_support/host_support.h"
 #include "backends/win32/cp936_codec.h"
+#include "platform/web_address.h"
 
 namespace xiaoshi::win32 {
 

@@ -108,6 +108,7 @@ struct Exchange {
   HANDLE done;
   LONG references = 2;
   Status result = makeError(ErrorKind::Failed, "no answer");
+  long status = 0;
   std::vector<std::uint8_t> body;
 };
 
@@ -153,9 +154,11 @@ Status exchange(Exchange& job) {
   hr = request->get_status(&status);
   if (FAILED(hr))
     return comError("status", hr);
-  // An error page must never pass for a date or a time.
-  if (status < 200 || status > 299)
-    return makeError(ErrorKind::Failed, "HTTP status " + std::to_string(status));
+  // A server's status has three digits. Some versions of the component give WinINet's own
+  // error numbers (12001 and up) there when the request failed.
+  if (status < 100 || status > 999)
+    return makeError(ErrorKind::Failed, "no HTTP answer: " + std::to_string(status));
+  job.status = status;
   Variant body;
   hr = request->get_responseBody(&body.get());
   if (FAILED(hr))
@@ -276,14 +279,17 @@ Result<HttpAnswer> XmlHttpSession::get(std::string_view url) {
   const Status waited = waitFor(*job, totalTimeoutMs);
   const std::chrono::nanoseconds answered = clock.now();
   Status result = waited ? job->result : waited;
+  int status = 0;
   std::vector<std::uint8_t> body;
-  if (waited && result)
+  if (waited && result) {
+    status = static_cast<int>(job->status);
     body = std::move(job->body);
+  }
   // On a time-out the thread still holds its reference and frees the exchange itself.
   job->release();
   if (!result)
     return result.error();
-  return HttpAnswer{std::move(body), {sent, answered}};
+  return HttpAnswer{status, std::move(body), {sent, answered}};
 }
 
 } // namespace xiaoshi::win32

@@ -20,9 +20,9 @@ struct XmlHttpLimits {
 // A session's get opens the component with "Get" and the address, sends it and reads its
 // ResponseBody, synchronously on a thread of its own, in an apartment of its own,
 // while the calling thread waits for it and dispatches its messages, so the window
-// goes on painting and answering. A final status that is not 2xx is a failure, and
-// so is a body over maxBodyBytes or an answer that takes longer than the
-// whole-request time-out. COM must be initialised on the calling thread.
+// goes on painting and answering. The final answer comes back with its status,
+// whatever it is; a body over maxBodyBytes or an answer that takes longer than the
+// whole-request time-out is a failure. COM must be initialised on the calling thread.
 class XmlHttp final : public Http {
 public:
   // The clock must outlive every session.

@@ -50,17 +50,29 @@ std::string text(const std::vector<std::uint8_t>& bytes) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-// One object serves call after call, each with its own answer or failure.
+// One object serves call after call, each with its own answer or failure. An error page
+// is an answer with its status, for the caller to refuse; a body cut short is no answer,
+// whatever its status.
 TEST(QtHttpGet, EachCallItsOwnAnswer) {
   struct Case {
     const char* path;
     bool ok;
+    int status;       // when ok
     std::string body; // when ok
   };
+  const std::string errorPage = "<html><body>error page</body></html>";
   const std::vector<Case> cases = {
-      {"/a", true, "alpha"},     {"/missing", false, ""}, {"/b", true, "beta"},
-      {"/empty", true, ""},      {"/error", false, ""},   {"/a", true, "alpha"},
-      {"/no-content", true, ""},
+      {"/a", true, 200, "alpha"},
+      {"/missing", true, 404, "not here"},
+      {"/b", true, 200, "beta"},
+      {"/empty", true, 200, ""},
+      {"/error", true, 500, errorPage},
+      {"/a", true, 200, "alpha"},
+      {"/no-content", true, 204, ""},
+      {"/not-modified", true, 304, ""},
+      {"/moved-nowhere", true, 302, "moved"},
+      {"/cut", false, 0, ""},
+      {"/cut-error", false, 0, ""},
   };
   LoopbackServer server;
   server.answer("/a", test::ok("alpha"));
@@ -68,13 +80,18 @@ TEST(QtHttpGet, EachCallItsOwnAnswer) {
   server.answer("/empty", test::ok(""));
   server.answer("/error", test::status(500));
   server.answer("/no-content", test::status(204, ""));
+  server.answer("/not-modified", test::status(304, ""));
+  server.answer("/moved-nowhere", test::status(302, "moved"));
+  server.answer("/cut", test::cutShort(test::ok("2026-12-18"), 4));
+  server.answer("/cut-error", test::cutShort(test::status(404), 6));
   QtHttp http(elapsedClock);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    auto body = fetch(http, server.base() + c.path);
-    ASSERT_EQ(body.ok(), c.ok) << (body ? "" : body.error().message);
+    auto answer = getOnce(http, server.base() + c.path);
+    ASSERT_EQ(answer.ok(), c.ok) << (answer ? "" : answer.error().message);
     if (c.ok) {
-      EXPECT_EQ(text(*body), c.body);
+      EXPECT_EQ(answer->status, c.status);
+      EXPECT_EQ(text(answer->body), c.body);
     }
   }
 }
@@ -100,14 +117,60 @@ TEST(QtHttpGet, TheTimesBracketTheExchange) {
 
 TEST(QtHttpProtocols, OnlyWebAddressesAreFetched) {
   QtHttp http(elapsedClock);
-  // Qt itself would read the first three.
+  // Qt itself would read the first three. The seam's rule takes the scheme in lower case
+  // only, and QUrl must read what it lets through.
   for (const char* url :
        {"file:///etc/hostname", "data:text/plain,2026-12-18", "qrc:/xiaoshi/window.jpg",
-        "ftp://127.0.0.1/date", "dict://127.0.0.1/x", "http:///no-host", "not an address"}) {
+        "ftp://127.0.0.1/date", "dict://127.0.0.1/x", "http:///no-host", "not an address",
+        "HTTP://127.0.0.1/date", "Https://127.0.0.1/date", "http://user@/date",
+        "http://127.0.0.1:99999/date", "http:// 127.0.0.1/date", "http://-a.example/date",
+        "http://a%zz.example/date"}) {
     SCOPED_TRACE(url);
     auto answer = getOnce(http, url);
     ASSERT_FALSE(answer.ok());
     EXPECT_EQ(answer.error().message, "only http and https addresses are fetched");
+  }
+}
+
+// A redirect's target is checked as Qt will ask for it: resolved against the address it
+// came from, its scheme in lower case.
+TEST(QtHttpProtocols, RedirectTargetsAreWebAddresses) {
+  struct Case {
+    const char* name;
+    std::string location; // with {base} for the server's own address
+    bool followed;
+  };
+  const std::vector<Case> cases = {
+      {"a path", "/date", true},
+      {"a relative path", "date", true},
+      {"the whole address", "{base}/date", true},
+      {"the scheme in capitals", "HTTP://{base-host}/date", true},
+      {"a file", "file:///etc/hostname", false},
+      {"no host", "http:///date", false},
+      {"another scheme", "ftp://127.0.0.1/date", false},
+  };
+  LoopbackServer server;
+  server.answer("/date", test::ok("2026-12-18"));
+  const std::string host = server.base().substr(std::string("http://").size());
+  for (const Case& c : cases) {
+    std::string location = c.location;
+    if (const auto at = location.find("{base}"); at != std::string::npos)
+      location.replace(at, 6, server.base());
+    if (const auto at = location.find("{base-host}"); at != std::string::npos)
+      location.replace(at, 11, host);
+    server.answer("/" + std::to_string(&c - cases.data()), test::redirect(location));
+  }
+  QtHttp http(elapsedClock);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto answer = getOnce(http, server.base() + "/" + std::to_string(&c - cases.data()));
+    ASSERT_EQ(answer.ok(), c.followed) << (answer ? "" : answer.error().message);
+    if (c.followed) {
+      EXPECT_EQ(answer->status, 200);
+      EXPECT_EQ(text(answer->body), "2026-12-18");
+    } else {
+      EXPECT_EQ(answer.error().message, "a redirect to an address that is not http or https");
+    }
   }
 }
 

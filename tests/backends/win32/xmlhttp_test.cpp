@@ -53,34 +53,37 @@ protected:
 struct AnswerCase {
   const char* path;
   bool ok;
+  int status;       // when ok
   std::string body; // when ok
 };
 
 class XmlHttpAnswers : public XmlHttpTest, public ::testing::WithParamInterface<AnswerCase> {};
 
-TEST_P(XmlHttpAnswers, BodyOrFailure) {
+TEST_P(XmlHttpAnswers, StatusAndBodyOrFailure) {
   const AnswerCase& c = GetParam();
-  auto body = get(base() + c.path);
-  ASSERT_EQ(body.ok(), c.ok) << c.path << (body ? "" : ": " + body.error().message);
+  auto answer = getOnce(m_http, base() + c.path);
+  ASSERT_EQ(answer.ok(), c.ok) << c.path << (answer ? "" : ": " + answer.error().message);
   if (c.ok) {
-    EXPECT_EQ(text(*body), c.body) << c.path;
+    EXPECT_EQ(answer->status, c.status) << c.path;
+    EXPECT_EQ(text(answer->body), c.body) << c.path;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, XmlHttpAnswers,
-    ::testing::Values(AnswerCase{"/date", true, "2026-12-18"},
+    ::testing::Values(AnswerCase{"/date", true, 200, "2026-12-18"},
                       // The bytes as sent, whatever charset the answer declares.
-                      AnswerCase{"/gbk", true, "\xB1\xB1\xBE\xA9\xCA\xB1\xBC\xE4"},
-                      AnswerCase{"/crlf", true, "12:00:00\r\n"},
-                      AnswerCase{"/blank-end", true, "2026-12-18 "}, AnswerCase{"/empty", true, ""},
-                      AnswerCase{"/no-content", true, ""},
+                      AnswerCase{"/gbk", true, 200, "\xB1\xB1\xBE\xA9\xCA\xB1\xBC\xE4"},
+                      AnswerCase{"/crlf", true, 200, "12:00:00\r\n"},
+                      AnswerCase{"/blank-end", true, 200, "2026-12-18 "},
+                      AnswerCase{"/empty", true, 200, ""}, AnswerCase{"/no-content", true, 204, ""},
                       // A redirect is followed to the final answer.
-                      AnswerCase{"/moved", true, "2026-12-18"},
-                      // An error page never passes for a date or a time.
-                      AnswerCase{"/missing", false, ""}, AnswerCase{"/broken", false, ""},
+                      AnswerCase{"/moved", true, 200, "2026-12-18"},
+                      // An error page comes back with its status, for the caller to refuse.
+                      AnswerCase{"/missing", true, 404, "<html><body>404 Not Found</body></html>"},
+                      AnswerCase{"/broken", true, 500, "<html><body>500</body></html>"},
                       // Longer than any date or time: refused rather than kept.
-                      AnswerCase{"/big", false, ""}));
+                      AnswerCase{"/big", false, 0, ""}));
 
 TEST_F(XmlHttpTest, NobodyListeningFails) {
   const char* closed = std::getenv("XIAOSHI_TEST_CLOSED_BASE");
@@ -194,6 +197,8 @@ struct NetTimeCase {
   int mode;
   bool reachable;
   std::string expected;
+  // Below the service's address: where the fixture has no pages, and answers 404.
+  std::string under = "";
 };
 
 class GetNetTimeOverXmlHttp : public XmlHttpTest,
@@ -204,15 +209,19 @@ TEST_P(GetNetTimeOverXmlHttp, JoinsTheAnswers) {
   const char* closed = std::getenv("XIAOSHI_TEST_CLOSED_BASE");
   ASSERT_NE(closed, nullptr);
   Cp936Codec codec;
-  EXPECT_EQ(GetNetTime(c.mode, m_http, codec, c.reachable ? base() : std::string(closed)),
-            c.expected);
+  EXPECT_EQ(
+      GetNetTime(c.mode, m_http, codec, (c.reachable ? base() : std::string(closed)) + c.under),
+      c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, GetNetTimeOverXmlHttp,
                          ::testing::Values(NetTimeCase{3, true, "2026-12-18 09:05:07"},
                                            NetTimeCase{2, true, "2026-12-18"},
                                            NetTimeCase{1, true, "09:05:07"},
-                                           NetTimeCase{3, false, ""}));
+                                           NetTimeCase{3, false, ""},
+                                           // An error page never passes for a date.
+                                           NetTimeCase{3, true, "", "/nowhere"},
+                                           NetTimeCase{2, true, "", "/nowhere"}));
 
 } // namespace
 } // namespace xiaoshi::win32
