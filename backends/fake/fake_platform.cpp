@@ -1,6 +1,7 @@
 // The recording fakes.
 #include "backends/fake/fake_platform.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -195,10 +196,57 @@ Result<HttpAnswer> FakeHttp::get(std::string_view url) {
   const std::chrono::nanoseconds sent = m_clock.now();
   if (whileSending)
     whileSending(url);
+  return answerNow(url, sent);
+}
+
+Result<HttpAnswer> FakeHttp::answerNow(std::string_view url, std::chrono::nanoseconds sent) const {
   const FakeAnswer* answer = answerFor(url);
   if (!answer)
     return makeError(ErrorKind::Failed, "cannot reach " + std::string(url));
   return HttpAnswer{answer->status, answer->body, {sent, m_clock.now()}};
+}
+
+namespace {
+
+class FakeRequest final : public HttpRequest {
+public:
+  explicit FakeRequest(std::shared_ptr<bool> wanted) : m_wanted(std::move(wanted)) {}
+  ~FakeRequest() override { *m_wanted = false; }
+  FakeRequest(const FakeRequest&) = delete;
+  FakeRequest& operator=(const FakeRequest&) = delete;
+
+private:
+  std::shared_ptr<bool> m_wanted;
+};
+
+} // namespace
+
+Result<std::unique_ptr<HttpRequest>> FakeHttp::start(std::string_view url, HttpDone done) {
+  XIAOSHI_TRY(m_log.record("http.start", url));
+  if (sessionFailure)
+    return *sessionFailure;
+  auto wanted = std::make_shared<bool>(true);
+  m_pending.push_back({std::string(url), m_clock.now(), std::move(done), wanted});
+  return std::unique_ptr<HttpRequest>(std::make_unique<FakeRequest>(std::move(wanted)));
+}
+
+int FakeHttp::deliver() {
+  // A callback may start the next request; that one waits for the next delivery.
+  std::vector<Pending> due;
+  due.swap(m_pending);
+  int answered = 0;
+  for (Pending& request : due) {
+    if (!*request.wanted)
+      continue;
+    ++answered;
+    request.done(answerNow(request.url, request.sent));
+  }
+  return answered;
+}
+
+int FakeHttp::pendingRequests() const {
+  return static_cast<int>(std::count_if(m_pending.begin(), m_pending.end(),
+                                        [](const Pending& p) { return *p.wanted; }));
 }
 
 Result<std::string> FakeCodec::ansiToText(std::span<const std::uint8_t> bytes) const {

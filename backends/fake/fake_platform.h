@@ -141,6 +141,15 @@ public:
   Result<std::unique_ptr<HttpSession>> session() override;
   // What every session's get does.
   Result<HttpAnswer> get(std::string_view url);
+  // Keeps the request until the test answers it with deliver().
+  Result<std::unique_ptr<HttpRequest>> start(std::string_view url, HttpDone done) override;
+
+  // Answers every started request that is still wanted, in the order they were
+  // started, from the answers set now: as if their answers came in now. Requests
+  // started by a callback wait for the next call. Gives how many were answered.
+  int deliver();
+  // How many started requests wait for deliver(), abandoned ones left out.
+  int pendingRequests() const;
 
   // The answer for an address; an address with no answer fails.
   void answer(std::string url, FakeAnswer answer) { m_answers[std::move(url)] = std::move(answer); }
@@ -156,9 +165,19 @@ public:
   int liveSessions = 0;
 
 private:
+  struct Pending {
+    std::string url;
+    std::chrono::nanoseconds sent{};
+    HttpDone done;
+    // Cleared when the caller drops the request.
+    std::shared_ptr<bool> wanted;
+  };
+  Result<HttpAnswer> answerNow(std::string_view url, std::chrono::nanoseconds sent) const;
+
   CallLog& m_log;
   const ElapsedClock& m_clock;
   std::map<std::string, FakeAnswer, std::less<>> m_answers;
+  std::vector<Pending> m_pending;
 };
 
 // Treats the ANSI code page as UTF-8, so tests can write their bodies plainly.

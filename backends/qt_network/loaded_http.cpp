@@ -28,7 +28,7 @@ LoadedHttp::LoadedHttp(const ElapsedClock& clock, std::string modulePath)
 
 LoadedHttp::~LoadedHttp() = default;
 
-Result<std::unique_ptr<HttpSession>> LoadedHttp::session() {
+Result<Http*> LoadedHttp::loaded() {
   if (!m_loaded) {
     // Only an absolute path: a bare name would be searched for, also in the environment's
     // library path.
@@ -47,7 +47,17 @@ Result<std::unique_ptr<HttpSession>> LoadedHttp::session() {
                        "the HTTP module " + m_modulePath + " has no " XIAOSHI_QT_HTTP_ENTRY);
     m_loaded.reset(make(m_clock));
   }
-  return m_loaded->session();
+  return m_loaded.get();
+}
+
+Result<std::unique_ptr<HttpSession>> LoadedHttp::session() {
+  Http* http = XIAOSHI_TRY(loaded());
+  return http->session();
+}
+
+Result<std::unique_ptr<HttpRequest>> LoadedHttp::start(std::string_view url, HttpDone done) {
+  Http* http = XIAOSHI_TRY(loaded());
+  return http->start(url, std::move(done));
 }
 
 } // namespace xiaoshi::qt_network

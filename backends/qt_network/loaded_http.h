@@ -25,8 +25,12 @@ public:
   ~LoadedHttp() override;
 
   Result<std::unique_ptr<HttpSession>> session() override;
+  Result<std::unique_ptr<HttpRequest>> start(std::string_view url, HttpDone done) override;
 
 private:
+  // The backend the module makes, opened the first time it is asked for.
+  Result<Http*> loaded();
+
   const ElapsedClock& m_clock;
   std::string m_modulePath;
   std::unique_ptr<Http> m_loaded;

@@ -244,6 +244,11 @@ Result<std::unique_ptr<HttpSession>> QtHttp::session() {
   return std::unique_ptr<HttpSession>(std::make_unique<QtHttpSession>(m_clock, m_limits));
 }
 
+Result<std::unique_ptr<HttpRequest>> QtHttp::start(std::string_view, HttpDone) {
+  // FIXME: requests that nobody waits for are not made yet.
+  return makeError(ErrorKind::Unavailable, "no requests without a wait yet");
+}
+
 Result<HttpAnswer> QtHttpSession::get(std::string_view address) {
   const QUrl first =
       QUrl(QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size())));

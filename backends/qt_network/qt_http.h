@@ -37,6 +37,7 @@ public:
   QtHttp(const ElapsedClock& clock, const HttpLimits& limits) : m_clock(clock), m_limits(limits) {}
 
   Result<std::unique_ptr<HttpSession>> session() override;
+  Result<std::unique_ptr<HttpRequest>> start(std::string_view url, HttpDone done) override;
 
 private:
   const ElapsedClock& m_clock;

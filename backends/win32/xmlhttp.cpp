@@ -249,6 +249,11 @@ Result<std::unique_ptr<HttpSession>> XmlHttp::session() {
   return std::unique_ptr<HttpSession>(std::make_unique<XmlHttpSession>(m_clock, m_limits));
 }
 
+Result<std::unique_ptr<HttpRequest>> XmlHttp::start(std::string_view, HttpDone) {
+  // FIXME: requests that nobody waits for are not made yet.
+  return makeError(ErrorKind::Unavailable, "no requests without a wait yet");
+}
+
 Result<HttpAnswer> XmlHttpSession::get(std::string_view url) {
   auto wideUrl = toWide(url);
   if (!wideUrl)

@@ -31,6 +31,7 @@ public:
 
   // Fails when the system has no XMLHTTP component.
   Result<std::unique_ptr<HttpSession>> session() override;
+  Result<std::unique_ptr<HttpRequest>> start(std::string_view url, HttpDone done) override;
 
 private:
   const ElapsedClock& m_clock;

@@ -49,6 +49,9 @@ struct QuietHttp final : Http {
   Result<std::unique_ptr<HttpSession>> session() override {
     return makeError(ErrorKind::Unavailable);
   }
+  Result<std::unique_ptr<HttpRequest>> start(std::string_view, HttpDone) override {
+    return makeError(ErrorKind::Unavailable);
+  }
 };
 struct QuietElapsed final : ElapsedClock {
   std::chrono::nanoseconds now() const override { return {}; }

@@ -28,6 +28,13 @@ public:
     return std::unique_ptr<HttpSession>(std::make_unique<Session>(std::move(real), m_base));
   }
 
+  Result<std::unique_ptr<HttpRequest>> start(std::string_view url, HttpDone done) override {
+    const std::string_view service = settings::TimeServiceBase;
+    if (!url.starts_with(service))
+      return makeError(ErrorKind::Failed, "not the time service");
+    return m_http.start(m_base + std::string(url.substr(service.size())), std::move(done));
+  }
+
 private:
   class Session final : public HttpSession {
   public:
