@@ -13,6 +13,7 @@
 #include "app/linux/single_instance.h"
 #include "backends/linux/boottime_clock.h"
 #include "backends/linux/iconv_codec.h"
+#include "backends/linux/session_presence.h"
 #include "backends/linux/timedated_clock.h"
 #include "backends/qt/canvas.h"
 #include "backends/qt/elements.h"
@@ -69,17 +70,17 @@ int main(int argc, char** argv) {
     return instance.askFirstToShow();
   // The session bus is spoken to on a thread of its own from now on; its hello goes out
   // while the display opens. What it hands the window's thread runs on the event loop.
-  linux_app::SessionBusPresence presence(desktopId);
+  SessionPresence presence(desktopId.toStdString());
   std::function<void()> showFromBus;
   std::function<void()> trayHostGone;
-  presence.onActivate([&showFromBus] {
+  presence.onActivate(linux_app::onUserThread([&showFromBus] {
     if (showFromBus)
       showFromBus();
-  });
-  presence.onStatusNotifierGone([&trayHostGone] {
+  }));
+  presence.onStatusNotifierGone(linux_app::onUserThread([&trayHostGone] {
     if (trayHostGone)
       trayHostGone();
-  });
+  }));
   presence.start();
 
   linux_app::OpeningDisplay openingDisplay;
@@ -147,7 +148,7 @@ int main(int argc, char** argv) {
   // Qt's own session connection (its tray, accessibility) waits without a bound on a bus
   // that does not answer, so Qt gets one only where the bus said hello in time.
   if (!presence.answeredWithin(std::chrono::milliseconds(BusHelloMs)))
-    linux_app::SessionBusPresence::keepQtOffTheBus();
+    linux_app::keepQtOffTheBus();
   else if (presence.statusNotifierWatcher()) {
     tray.useStatusNotifier([&presence] {
       return presence.statusNotifierWatcher() &&
