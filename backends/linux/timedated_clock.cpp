@@ -10,15 +10,14 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cstdlib>
 #include <ctime>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
+
+#include "backends/linux/dbus_connection.h"
 
 namespace xiaoshi {
 
@@ -26,8 +25,6 @@ namespace {
 
 constexpr const char* Service = "org.freedesktop.timedate1";
 constexpr const char* ObjectPath = "/org/freedesktop/timedate1";
-// The system bus's well-known address, where the environment names none.
-constexpr const char* WellKnownSystemBus = "unix:path=/var/run/dbus/system_bus_socket";
 
 std::int64_t microsecondsOf(clockid_t clock) {
   timespec ts{};
@@ -104,38 +101,6 @@ Status answerOf(DBusMessage* reply) {
   }
 }
 
-struct CloseConnection {
-  void operator()(DBusConnection* bus) const {
-    dbus_connection_close(bus);
-    dbus_connection_unref(bus);
-  }
-};
-struct UnrefMessage {
-  void operator()(DBusMessage* message) const { dbus_message_unref(message); }
-};
-struct UnrefPending {
-  void operator()(DBusPendingCall* pending) const { dbus_pending_call_unref(pending); }
-};
-using Connection = std::unique_ptr<DBusConnection, CloseConnection>;
-using Message = std::unique_ptr<DBusMessage, UnrefMessage>;
-using Pending = std::unique_ptr<DBusPendingCall, UnrefPending>;
-
-struct BusError {
-  BusError() { dbus_error_init(&error); }
-  ~BusError() { dbus_error_free(&error); }
-  BusError(const BusError&) = delete;
-  BusError& operator=(const BusError&) = delete;
-  // The bus's own words may be of any length; a line of them tells enough.
-  std::string text(std::string_view what) const {
-    constexpr std::size_t Most = 200;
-    const std::string_view name = error.name ? error.name : "";
-    const std::string_view message = error.message ? error.message : "";
-    return std::string(what) + ": " + std::string(name.substr(0, Most)) + " " +
-           std::string(message.substr(0, Most));
-  }
-  DBusError error;
-};
-
 // What the waiting thread's event loop returns when it is woken by this
 // file's own timer or the bus thread, and not by the application quitting.
 constexpr int Woken = 0x5e7;
@@ -190,8 +155,8 @@ std::optional<std::int64_t> offsetFromSystemClock(const Exchange& x) {
   return offset;
 }
 
-Message setTimeCall(std::int64_t offsetUsec) {
-  Message call(dbus_message_new_method_call(Service, ObjectPath, Service, "SetTime"));
+BusMessage setTimeCall(std::int64_t offsetUsec) {
+  BusMessage call(dbus_message_new_method_call(Service, ObjectPath, Service, "SetTime"));
   if (!call)
     return call;
   const dbus_int64_t usec = offsetUsec;
@@ -232,19 +197,10 @@ void speak(std::shared_ptr<Exchange> x) {
   BusError error;
   // A connection of its own for each call: a calibration is rare, and a bus
   // daemon that has restarted since is found again.
-  Connection bus(dbus_connection_open_private(x->address.c_str(), &error.error));
+  const BusConnection bus = openPrivateBus(x->address, error);
   if (!bus)
     return fail(error.text("no connection to the system bus"));
-  // Registering by hand: dbus_bus_register holds a lock of the whole library
-  // while it waits, which would stall every other bus connection in the
-  // process, Qt's own among them, behind a stalled daemon.
-  Message hello(dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS,
-                                             "Hello"));
-  if (!hello)
-    return fail("no memory for Hello");
-  Message welcome(dbus_connection_send_with_reply_and_block(bus.get(), hello.get(),
-                                                            x->connectTimeoutMs, &error.error));
-  if (!welcome)
+  if (!sayHello(bus.get(), x->connectTimeoutMs, error))
     return fail(error.text("the system bus did not take the connection"));
 
   DBusPendingCall* sent = nullptr;
@@ -256,7 +212,7 @@ void speak(std::shared_ptr<Exchange> x) {
     const std::optional<std::int64_t> offset = offsetFromSystemClock(*x);
     if (!offset)
       return x->settle(makeError(ErrorKind::Failed, "the offset from the system clock overflows"));
-    Message call = setTimeCall(*offset);
+    BusMessage call = setTimeCall(*offset);
     // The bus thread's own bound, a little past the waiter's, only ends it.
     if (!call ||
         !dbus_connection_send_with_reply(bus.get(), call.get(), &sent, x->callTimeoutMs + 1000) ||
@@ -266,9 +222,9 @@ void speak(std::shared_ptr<Exchange> x) {
     x->sentAtUsec = microsecondsOf(CLOCK_BOOTTIME);
     x->wake();
   }
-  Pending pending(sent);
+  const BusPending pending(sent);
   dbus_pending_call_block(pending.get());
-  Message reply(dbus_pending_call_steal_reply(pending.get()));
+  const BusMessage reply(dbus_pending_call_steal_reply(pending.get()));
   const Status answer = answerOf(reply.get());
   std::lock_guard lock(x->mutex);
   x->settle(answer);
@@ -300,8 +256,7 @@ Status TimedatedClock::setUtcDateTime(const DateTime& utc) {
   auto x = std::make_shared<Exchange>();
   x->targetUsec = *usec;
   x->handedAtUsec = microsecondsOf(CLOCK_BOOTTIME);
-  const char* address = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
-  x->address = address && *address ? address : WellKnownSystemBus;
+  x->address = systemBusAddress();
   x->connectTimeoutMs = boundedMs(m_connectTimeout);
   x->callTimeoutMs = boundedMs(m_callTimeout);
 
@@ -314,12 +269,8 @@ Status TimedatedClock::setUtcDateTime(const DateTime& utc) {
   x->waiter = &loop;
   if (abandonedAlive.load() > 0)
     return makeError(ErrorKind::StillWaiting, "an earlier SetTime still waits on the system bus");
-  dbus_threads_init_default();
-  try {
-    std::thread(speak, x).detach();
-  } catch (const std::system_error& error) {
-    return makeError(ErrorKind::Unavailable, std::string("no thread for the bus: ") + error.what());
-  }
+  if (Status started = startBusThread([x] { speak(x); }); !started)
+    return started;
 
   bool ending = false;
   for (;;) {
