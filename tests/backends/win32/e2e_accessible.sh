@@ -6,7 +6,9 @@
 #   e2e_accessible.sh PROGRAM WINE_RUN TIME_SERVICE BASE CLIENT HOME_PAGE
 set -euo pipefail
 Program=$1 WineRun=$2 TimeService=$3 Base=$4 Client=$5 HomePage=$6
-source "$(dirname "$0")/e2e_wine_lib.sh"
+# shellcheck source=../../lib/wine.sh
+source "$(dirname "$0")/../../lib/wine.sh"
+enter_wine_test "$@"
 
 start_xvfb
 # Beijing's today, so the calibrations are corrections under 15 hours and need no question.
@@ -32,7 +34,7 @@ line=$(client tree "$HomePage") || fail "the accessible tree: $(cat "$work/clien
 # calibration makes (it corrects the clock to the fresh fetch), not of every second.
 timeout 60 "$WineRun" "$Client" events 12000 >"$work/heard" 2>"$work/listener.err" &
 listener=$!
-started+=($listener)
+started+=("$listener")
 sleep 3
 client press 校对时间 || fail "the default action: $(cat "$work/client.err")"
 calibrated 1 "the default action"

@@ -6,7 +6,9 @@
 #   e2e_calibrate.sh PROGRAM WINE_RUN TIME_SERVICE BASE
 set -euo pipefail
 Program=$1 WineRun=$2 TimeService=$3 Base=$4
-source "$(dirname "$0")/e2e_wine_lib.sh"
+# shellcheck source=../../lib/wine.sh
+source "$(dirname "$0")/../../lib/wine.sh"
+enter_wine_test "$@"
 
 yesterday=$(TZ=Asia/Shanghai date -d yesterday +%F)
 today=$(TZ=Asia/Shanghai date +%F)

@@ -7,7 +7,9 @@ set -euo pipefail
 Program=$1 WineRun=$2 TimeService=$3 Base=$4
 # Wide enough for a press more than 2,184 px (32,767 twips) right of the strip.
 xvfb_screen=3200x1024x24
-source "$(dirname "$0")/e2e_wine_lib.sh"
+# shellcheck source=../../lib/wine.sh
+source "$(dirname "$0")/../../lib/wine.sh"
+enter_wine_test "$@"
 
 start_xvfb
 start_service 2026-12-18 09:05:07

@@ -5,22 +5,18 @@
 #   e2e_far.sh PROGRAM WINE_RUN TIME_SERVICE BASE
 set -euo pipefail
 Program=$1 WineRun=$2 TimeService=$3 Base=$4
-source "$(dirname "$0")/e2e_wine_lib.sh"
+# shellcheck source=../../lib/wine.sh
+source "$(dirname "$0")/../../lib/wine.sh"
+enter_wine_test "$@"
 
-readonly Question='校时确认'
 start_xvfb
 start_service 2099-06-01 12:00:00
 start_program
 find_window
 
-press_in_box() {
-  xdotool windowactivate --sync "$box" 2>/dev/null || xdotool windowfocus --sync "$box"
-  xdotool key --window "$box" "$1"
-}
-
 click_window 292 48
 find_box "$Question"
-press_in_box Escape
+box_keys Escape
 wait_for 10 no_box "$Question" || fail "the question did not close on Escape"
 sleep 1
 no_box 澜岫提示 || fail "取消 was followed by the confirmation"
@@ -29,7 +25,7 @@ no_box "$Caption" || fail "取消 was followed by a box"
 
 click_window 292 48
 find_box "$Question"
-press_in_box Return
+box_keys Return
 wait_for 10 no_box "$Question" || fail "the question did not close on Return"
 find_box 澜岫提示
 close_box 澜岫提示

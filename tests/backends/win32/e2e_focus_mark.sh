@@ -5,7 +5,10 @@
 #   e2e_focus_mark.sh PROGRAM WINE_RUN TIME_SERVICE BASE CLIENT
 set -euo pipefail
 Program=$1 WineRun=$2 TimeService=$3 Base=$4 Client=$5
-source "$(dirname "$0")/e2e_wine_lib.sh"
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../../lib/wine.sh
+source "$here/../../lib/wine.sh"
+enter_wine_test "$@"
 compare_shots=$here/../../accessibility/focus_mark.py
 
 start_xvfb
@@ -53,7 +56,7 @@ compare mark "$work/plain.ppm" "$work/back.ppm" 274 2 15 15 000000 275 3 13 13 f
 # Another program's window takes the keyboard: the window is its own again.
 client away 4000 &
 away_pid=$!
-started+=($away_pid)
+started+=("$away_pid")
 other_shown() { xdotool search --onlyvisible --name '^other$' >/dev/null; }
 wait_for 20 other_shown || fail "the other window did not show"
 sleep 1

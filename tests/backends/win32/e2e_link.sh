@@ -4,7 +4,9 @@
 #   e2e_link.sh PROGRAM WINE_RUN TIME_SERVICE BASE HOME_PAGE
 set -euo pipefail
 Program=$1 WineRun=$2 TimeService=$3 Base=$4 HomePage=$5
-source "$(dirname "$0")/e2e_wine_lib.sh"
+# shellcheck source=../../lib/wine.sh
+source "$(dirname "$0")/../../lib/wine.sh"
+enter_wine_test "$@"
 
 start_xvfb
 fake_browser

@@ -5,7 +5,9 @@
 #   e2e_wait.sh PROGRAM WINE_RUN TIME_SERVICE BASE startup|click
 set -euo pipefail
 Program=$1 WineRun=$2 TimeService=$3 Base=$4 Wait=$5
-source "$(dirname "$0")/e2e_wine_lib.sh"
+# shellcheck source=../../lib/wine.sh
+source "$(dirname "$0")/../../lib/wine.sh"
+enter_wine_test "$@"
 
 # Each answer comes this many seconds after its request: within the window's 10 s for one.
 delay=9

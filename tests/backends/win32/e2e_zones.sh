@@ -5,12 +5,12 @@
 #   e2e_zones.sh PROGRAM WINE_RUN TIME_SERVICE BASE
 set -euo pipefail
 Program=$1 WineRun=$2 TimeService=$3 Base=$4
-source "$(dirname "$0")/e2e_wine_lib.sh"
+# shellcheck source=../../lib/wine.sh
+source "$(dirname "$0")/../../lib/wine.sh"
+enter_wine_test "$@"
 
 start_xvfb
-TZ=America/New_York "$TimeService" start --dir "$work/service" --port "$service_port" \
-  >"$work/service.out" 2>&1 || fail "the time service did not start: $(cat "$work/service.out")"
-service_up=1
+TZ=America/New_York start_service
 
 results=()
 for zone in Asia/Shanghai UTC America/New_York; do
@@ -35,8 +35,7 @@ for zone in Asia/Shanghai UTC America/New_York; do
   ((off >= -3000 && off <= 1000)) ||
     fail "$zone: recorded $day $time UTC, $off ms from the true time at the box"
   results+=("$zone $day ${time}Z ($off ms)")
-  kill "$program_pid" 2>/dev/null || true
-  wait "$program_pid" 2>/dev/null || true
+  stop_program
 done
 echo "measured: ${results[*]}"
 echo "PASS: the three zones recorded the true UTC instant"

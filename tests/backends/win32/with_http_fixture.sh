@@ -2,15 +2,13 @@
 # Runs a command with the loopback HTTP fixture up; its address is in XIAOSHI_TEST_HTTP_BASE.
 #   with_http_fixture.sh COMMAND...
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../../lib/e2e.sh
+source "$(dirname "$0")/../../lib/e2e.sh"
 out=$(mktemp "${TMPDIR:-/tmp}/xiaoshi-http.XXXXXX")
-python3 "$here/../../lib/test_time_service.py" --mode fixture --ready - >"$out" &
+python3 "$test_service_py" --mode fixture --ready - >"$out" &
 server=$!
 trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; rm -f "$out"' EXIT
-for _ in $(seq 100); do
-  [ -s "$out" ] && break
-  sleep 0.05
-done
+wait_for 5 test -s "$out" || true
 port=$(head -n1 "$out")
 [[ $port =~ ^[0-9]+$ ]] || {
   echo "with_http_fixture: the fixture did not start" >&2
