@@ -103,25 +103,13 @@ if [[ -n ${XIAOSHI_BENCH_NETNS:-} ]]; then
   mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix
 fi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/xiaoshi-bench.XXXXXX")
-started=()
-serviceUp=''
-cleanup() {
-  end_started
-  [[ -n $serviceUp ]] && "$top/tools/time-service" stop --dir "$work/ts" >/dev/null 2>&1 || true
-  [[ -n ${XIAOSHI_BENCH_KEEP:-} ]] || rm -rf "$work"
-}
-trap cleanup EXIT
+# The end-to-end tests' library: the work folder, the X server, the session bus, the trayer
+# panel, the time service and the windows, as the tests have them.
+# shellcheck source=../tests/lib/e2e.sh
+source "$top/tests/lib/e2e.sh"
+make_work bench
+keep_work=${XIAOSHI_BENCH_KEEP:-}
 trap "exit 1" INT TERM
-
-die() {
-  echo "process.sh: $*" >&2
-  exit 1
-}
-
-# now_ms and wait_for, as the end-to-end tests poll.
-# shellcheck source=../tests/lib/e2e_session.sh
-source "$top/tests/lib/e2e_session.sh"
 
 median() {
   sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else if (NR % 2) print v[(NR + 1) / 2];
@@ -135,30 +123,17 @@ report() {
 }
 
 # The session around every program, the same for each.
-unset WAYLAND_DISPLAY XDG_CURRENT_DESKTOP DESKTOP_SESSION
-export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$work/run HOME=$work/home TZ=${TZ:-Asia/Shanghai}
-mkdir -p "$XDG_RUNTIME_DIR" "$HOME"
-chmod 700 "$XDG_RUNTIME_DIR"
-
-fail() { die "$@"; }
+setup_session
+export TZ=${TZ:-Asia/Shanghai}
 start_xvfb -br
 
 # A session bus as on a desktop; without one, the first Qt program would autolaunch a
 # bus that outlives us.
-dbus-daemon --session --nofork --print-address=3 3>"$work/bus" >/dev/null 2>&1 &
-started+=($!)
-wait_for 10 test -s "$work/bus" || die "the session bus did not start"
-export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus")
+start_session_bus
 
-"$top/tools/time-service" start --port "$port" --dir "$work/ts" >/dev/null ||
-  die "the time service did not start on port $port"
-serviceUp=1
-
-panel_up() { xwininfo -root -tree 2>/dev/null | grep -q '("panel" "trayer")'; }
-trayer --edge top --align right --widthtype pixel --width 120 --heighttype pixel --height 30 \
-  --SetDockType true --expand false >"$work/trayer.log" 2>&1 &
-started+=($!)
-wait_for 20 panel_up || die "trayer did not start"
+TimeService=$top/tools/time-service
+start_service
+start_trayer
 
 # The command line of a kind: the program, or a baseline given the service's address.
 commandOf() {
@@ -188,10 +163,9 @@ launch() {
   started+=("$pid")
 }
 
-gone() { ! kill -0 "$1" 2>/dev/null; }
 finish() {
   kill "$1" 2>/dev/null || true
-  wait_for 10 gone "$1" || kill -KILL "$1" 2>/dev/null || true
+  wait_for 10 ended "$1" || kill -KILL "$1" 2>/dev/null || true
 }
 
 vmHwmKb() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"; }
@@ -228,16 +202,6 @@ wakeups() {
               all / s, vol / s, cpu / 1e6 / s, parts }'
 }
 
-position() {
-  xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
-    END { print x, y }'
-}
-unmapped() { xwininfo -id "$1" | grep -q 'Map State: IsUnMapped'; }
-clickAt() {
-  local wx wy
-  read -r wx wy <<<"$(position "$1")"
-  xdotool mousemove --sync $((wx + $2)) $((wy + $3)) click 1
-}
 mib() { awk -v kb="$1" 'BEGIN { printf "%.1f", kb / 1024 }'; }
 
 report "# xiaoshi whole-process figures, $(date -u '+%Y-%m-%d %H:%M UTC')"
@@ -299,7 +263,7 @@ done
 for kind in "${kinds[@]}"; do
   report "  $kind runs (paint ms): $(awk -v k="$kind" '$1 == k { printf "%s ", $2 }' "$work/startup")"
 done
-report "  the four requests at each program start: $(grep -c 'GET /time/' "$work/ts/access.log" || true)" \
+report "  the four requests at each program start: $(grep -c 'GET /time/' "$work/service/access.log" || true)" \
   "requests over $((runs + 1)) program starts and $((runs + 1)) of each baseline"
 
 # --- The phases of start-up --------------------------------------------------------
@@ -357,18 +321,19 @@ sleep 2
 measuring=()
 for kind in "${kinds[@]}"; do
   wakeups "${pidOf[$kind]}" >"$work/$kind-shown" &
-  measuring+=($!)
+  measuring+=("$!")
 done
 wait "${measuring[@]}"
 # The program hides through its own minimise button; the others are unmapped from outside.
-clickAt "${windowOf[program]}" 281 9
+window=${windowOf[program]}
+click_window 281 9
 for name in "${names[@]}"; do xdotool windowunmap --sync "${windowOf[$name]}"; done
-wait_for 10 unmapped "${windowOf[program]}" || die "the minimise button did not hide the program"
+wait_for 10 window_unmapped || fail "the minimise button did not hide the program"
 sleep 2
 measuring=()
 for kind in "${kinds[@]}"; do
   wakeups "${pidOf[$kind]}" >"$work/$kind-hidden" &
-  measuring+=($!)
+  measuring+=("$!")
 done
 wait "${measuring[@]}"
 report ""
@@ -387,15 +352,15 @@ for kind in "${kinds[@]}"; do finish "${pidOf[$kind]}"; done
 fake=$((${DISPLAY#:} + 1))
 while [[ -e /tmp/.X11-unix/X$fake || -e /tmp/.X$fake-lock ]]; do fake=$((fake + 1)); done
 xtrace -n -d "$DISPLAY" -D ":$fake" -o "$work/xtrace.log" -k >"$work/xtrace.out" 2>&1 &
-started+=($!)
-wait_for 10 test -e "/tmp/.X11-unix/X$fake" || die "xtrace did not start"
-DISPLAY=:$fake launch program || die "no window through xtrace on :$fake: $(head -c 600 "$work/xtrace.out")"
+started+=("$!")
+wait_for 10 test -e "/tmp/.X11-unix/X$fake" || fail "xtrace did not start"
+DISPLAY=:$fake launch program || fail "no window through xtrace on :$fake: $(head -c 600 "$work/xtrace.out")"
 dragPid=$pid dragWindow=$window
 sleep 1
-kill -0 "$dragPid" 2>/dev/null || die "the program ended under xtrace: $(tail -n 5 "$work/program.log")"
+kill -0 "$dragPid" 2>/dev/null || fail "the program ended under xtrace: $(tail -n 5 "$work/program.log")"
 xdotool windowmove --sync "$dragWindow" 200 150 || true
 sleep 0.5
-read -r wx wy <<<"$(position "$dragWindow")"
+read -r wx wy <<<"$(window_position "$dragWindow")"
 xdotool mousemove --sync $((wx + 150)) $((wy + 12))
 xdotool mousedown 1
 for ((s = 1; s <= dragSteps; s++)); do

@@ -30,7 +30,7 @@ AnswerDays possibleDays(const RequestTimes& date, const RequestTimes& time,
   const nanoseconds timeRead[2] = {std::min(time.sent, time.answered), time.answered};
   const nanoseconds leastGap = timeRead[0] - dateRead[1];
   const nanoseconds mostGap = timeRead[1] - dateRead[0];
-  const nanoseconds shown = hours(served.hour) + minutes(served.minute) + seconds(served.second);
+  const nanoseconds shown = sinceMidnight(served);
   // With the time's instant on day D + k, the date's reading fell (served + f
   // - gap + k days) into day D, for some f in [0, 1 s) and gap between the
   // bounds: possible when that range meets [0, 1 day).

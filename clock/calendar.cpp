@@ -2,6 +2,7 @@
 #include "clock/calendar.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "clock/regional_text.h"
@@ -25,16 +26,12 @@ std::chrono::sys_days dayOf(const DateTime& when) {
                                  day(static_cast<unsigned>(when.day))});
 }
 
-std::optional<DateTime> movedByDays(const DateTime& when, int days) {
+std::optional<DateTime> movedByDays(const DateTime& when, std::int64_t days) {
   using namespace std::chrono;
   const year_month_day moved(dayOf(when) + std::chrono::days(days));
   if (moved.year() < year(1) || moved.year() > year(9999))
     return std::nullopt;
-  DateTime result = when;
-  result.year = int(moved.year());
-  result.month = static_cast<int>(unsigned(moved.month()));
-  result.day = static_cast<int>(unsigned(moved.day()));
-  return result;
+  return onDay(when, moved);
 }
 
 std::optional<TimeOfDay> timeOfDay(const ClockFields& fields) {
@@ -44,6 +41,21 @@ std::optional<TimeOfDay> timeOfDay(const ClockFields& fields) {
   if (!hour || !minute || !second)
     return std::nullopt;
   return TimeOfDay{*hour, *minute, *second};
+}
+
+TimeOfDay timeOfDayOf(const DateTime& when) {
+  return TimeOfDay{when.hour, when.minute, when.second};
+}
+
+std::chrono::seconds sinceMidnight(const TimeOfDay& time) {
+  using namespace std::chrono;
+  return hours(time.hour) + minutes(time.minute) + seconds(time.second);
+}
+
+std::string timeOfDayText(const TimeOfDay& time) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", time.hour, time.minute, time.second);
+  return text;
 }
 
 } // namespace xiaoshi

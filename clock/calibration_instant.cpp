@@ -11,7 +11,7 @@ std::optional<DateTime> nearestInstant(const DateTime& fetched, const TimeOfDay&
   using namespace std::chrono;
   const sys_seconds target = floor<seconds>(instantOf(fetched));
   const sys_days fetchedDay = floor<days>(target);
-  const seconds timeOfDay = hours(shown.hour) + minutes(shown.minute) + seconds(shown.second);
+  const seconds timeOfDay = sinceMidnight(shown);
   sys_seconds best = fetchedDay + timeOfDay;
   for (const days shift : {days(-1), days(1)}) {
     const sys_seconds candidate = fetchedDay + shift + timeOfDay;

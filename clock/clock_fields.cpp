@@ -90,11 +90,125 @@ Status stepClockFields(ClockFields& fields) {
   return {};
 }
 
+namespace {
+
+// The real step a carry needs, after a jump that held none: gives the seconds still left.
+Result<std::int64_t> carryStep(ClockFields& fields, std::int64_t left) {
+  XIAOSHI_TRY(stepClockFields(fields));
+  return left - 1;
+}
+
+// Jumps over `skipped` steps that hold no carry, which leave the second at 59
+// and, once they pass the minute's carry, the minute at 59 too; then the real
+// step that carries. Gives the seconds still left.
+Result<std::int64_t> skipToCarry(ClockFields& fields, std::int64_t skipped,
+                                 std::int64_t toMinuteCarry, std::int64_t left) {
+  if (skipped >= 1)
+    fields.second = "59";
+  if (skipped >= toMinuteCarry)
+    fields.minute = "59";
+  return carryStep(fields, left - skipped);
+}
+
+// A second that is no whole number below 60 counts on alone: at once when it
+// never reaches 60 exactly, or else one by one up to the step that reaches 60,
+// which is a real one. Gives the seconds still left.
+Result<std::int64_t> countOddSecond(ClockFields& fields, double second, std::int64_t left) {
+  if (neverWraps(second, 60)) {
+    if (const auto value = countedOn(second, left)) {
+      fields.second = stepText(*value);
+      return 0;
+    }
+  }
+  double value = second;
+  for (; left > 0; --left) {
+    const double next = value + 1;
+    if (next == 60)
+      break;
+    value = next;
+  }
+  fields.second = stepText(value);
+  if (left == 0)
+    return 0;
+  return carryStep(fields, left); // the step that reaches 60
+}
+
+// A plain second and minute, past the minute's carry: the minute and second
+// follow the time within the hour; the hour's carry is worked out at once for a
+// plain hour or one that never reaches 24, and any other hour gets the real
+// step into it. Gives the seconds still left.
+Result<std::int64_t> countPlainMinute(ClockFields& fields, std::int64_t second, std::int64_t minute,
+                                      double h, std::int64_t left) {
+  const std::int64_t toMinuteCarry = 60 - second;
+  const std::int64_t toHourCarry = (59 - minute) * 60 + toMinuteCarry;
+  if (left < toHourCarry) {
+    const std::int64_t total = minute * 60 + second + left;
+    fields.minute = stepText(total / 60);
+    fields.second = stepText(total % 60);
+    return 0;
+  }
+  if (wraps(h, 24)) {
+    // A plain clock: the texts follow the time of day.
+    const auto hour = static_cast<std::int64_t>(h);
+    const std::int64_t total = (hour * 3600 + minute * 60 + second + left % 86400) % 86400;
+    fields.hour = stepText(total / 3600);
+    fields.minute = stepText(total / 60 % 60);
+    fields.second = stepText(total % 60);
+    return 0;
+  }
+  const std::int64_t hours = left / 3600 + (minute * 60 + second + left % 3600) / 3600;
+  if (neverWraps(h, 24)) {
+    if (const auto value = countedOn(h, hours)) {
+      const std::int64_t rest = (minute * 60 + second + left % 3600) % 3600;
+      fields.hour = stepText(*value);
+      fields.minute = stepText(rest / 60);
+      fields.second = stepText(rest % 60);
+      return 0;
+    }
+  }
+  // Some other hour: go to 59:59 and let a real step carry into it.
+  return skipToCarry(fields, toHourCarry - 1, toMinuteCarry, left);
+}
+
+// A plain second and a minute that is no whole number below 60, past the
+// minute's carry: a minute that never reaches 60 takes every carry at once,
+// any other gets the real step into it. Gives the seconds still left.
+Result<std::int64_t> countOddMinute(ClockFields& fields, std::int64_t second, double m,
+                                    std::int64_t left) {
+  const std::int64_t toMinuteCarry = 60 - second;
+  const std::int64_t carries = left / 60 + (second + left % 60) / 60;
+  if (neverWraps(m, 60)) {
+    // A minute past 60 or with a fraction absorbs every carry; the hour never moves.
+    if (const auto value = countedOn(m, carries)) {
+      fields.minute = stepText(*value);
+      fields.second = stepText((second + left % 60) % 60);
+      return 0;
+    }
+  }
+  // Some other minute: go to second 59 and let a real step carry into it.
+  return skipToCarry(fields, toMinuteCarry - 1, toMinuteCarry, left);
+}
+
+// A plain second: before the minute's carry only the second moves; past it the
+// minute decides. Gives the seconds still left.
+Result<std::int64_t> countPlainSecond(ClockFields& fields, std::int64_t second, double m, double h,
+                                      std::int64_t left) {
+  if (left < 60 - second) {
+    fields.second = stepText(second + left);
+    return 0;
+  }
+  if (wraps(m, 60))
+    return countPlainMinute(fields, second, static_cast<std::int64_t>(m), h, left);
+  return countOddMinute(fields, second, m, left);
+}
+
+} // namespace
+
 // After one real step every field reads as a number, the minute is not 60 and
 // the hour not 24, and the second's text is what a step writes for its value.
 // From there a run of steps without a carry only rewrites the second, and a
 // field that a carry touched holds what a step writes for its value; the jumps
-// below rely on exactly that. Whatever they cannot prove is left to real steps.
+// above rely on exactly that. Whatever they cannot prove is left to real steps.
 Status advanceClockFields(ClockFields& fields, std::int64_t seconds) {
   if (seconds <= 0)
     return {};
@@ -105,93 +219,10 @@ Status advanceClockFields(ClockFields& fields, std::int64_t seconds) {
     const double s = XIAOSHI_TRY(textToNumber(fields.second));
     const double m = XIAOSHI_TRY(textToNumber(fields.minute));
     const double h = XIAOSHI_TRY(textToNumber(fields.hour));
-
-    if (!wraps(s, 60)) {
-      // A second that never reaches 60 exactly counts on alone.
-      if (neverWraps(s, 60)) {
-        if (const auto value = countedOn(s, left)) {
-          fields.second = stepText(*value);
-          return {};
-        }
-      }
-      double value = s;
-      for (; left > 0; --left) {
-        const double next = value + 1;
-        if (next == 60)
-          break;
-        value = next;
-      }
-      fields.second = stepText(value);
-      if (left == 0)
-        return {};
-      XIAOSHI_TRY(stepClockFields(fields)); // the step that reaches 60
-      --left;
-      continue;
-    }
-
-    const auto second = static_cast<std::int64_t>(s);
-    const std::int64_t toMinuteCarry = 60 - second; // the step that carries into the minute
-    if (left < toMinuteCarry) {
-      fields.second = stepText(second + left);
-      return {};
-    }
-
-    if (wraps(m, 60)) {
-      const auto minute = static_cast<std::int64_t>(m);
-      const std::int64_t toHourCarry = (59 - minute) * 60 + toMinuteCarry;
-      if (left < toHourCarry) {
-        const std::int64_t total = minute * 60 + second + left;
-        fields.minute = stepText(total / 60);
-        fields.second = stepText(total % 60);
-        return {};
-      }
-      if (wraps(h, 24)) {
-        // A plain clock: the texts follow the time of day.
-        const auto hour = static_cast<std::int64_t>(h);
-        const std::int64_t total = (hour * 3600 + minute * 60 + second + left % 86400) % 86400;
-        fields.hour = stepText(total / 3600);
-        fields.minute = stepText(total / 60 % 60);
-        fields.second = stepText(total % 60);
-        return {};
-      }
-      const std::int64_t hours = left / 3600 + (minute * 60 + second + left % 3600) / 3600;
-      if (neverWraps(h, 24)) {
-        if (const auto value = countedOn(h, hours)) {
-          const std::int64_t rest = (minute * 60 + second + left % 3600) % 3600;
-          fields.hour = stepText(*value);
-          fields.minute = stepText(rest / 60);
-          fields.second = stepText(rest % 60);
-          return {};
-        }
-      }
-      // Some other hour: go to 59:59 and let a real step carry into it.
-      const std::int64_t skipped = toHourCarry - 1;
-      if (skipped >= 1)
-        fields.second = "59";
-      if (skipped >= toMinuteCarry)
-        fields.minute = "59";
-      left -= skipped;
-      XIAOSHI_TRY(stepClockFields(fields));
-      --left;
-      continue;
-    }
-
-    const std::int64_t carries = left / 60 + (second + left % 60) / 60;
-    if (neverWraps(m, 60)) {
-      // A minute past 60 or with a fraction absorbs every carry; the hour never moves.
-      if (const auto value = countedOn(m, carries)) {
-        fields.minute = stepText(*value);
-        fields.second = stepText((second + left % 60) % 60);
-        return {};
-      }
-    }
-    // Some other minute: go to second 59 and let a real step carry into it.
-    const std::int64_t skipped = toMinuteCarry - 1;
-    if (skipped >= 1)
-      fields.second = "59";
-    left -= skipped;
-    XIAOSHI_TRY(stepClockFields(fields));
-    --left;
+    if (wraps(s, 60))
+      left = XIAOSHI_TRY(countPlainSecond(fields, static_cast<std::int64_t>(s), m, h, left));
+    else
+      left = XIAOSHI_TRY(countOddSecond(fields, s, left));
   }
   return {};
 }

@@ -104,71 +104,95 @@ std::optional<int> takeYear(std::string_view& text) {
   return year;
 }
 
+// A month or a day as written: its value and how many digits it had.
+struct DateField {
+  int value = 0;
+  std::size_t digits = 0;
+};
+
+std::optional<DateField> takeDateField(std::string_view& text) {
+  const std::size_t before = text.size();
+  const auto value = takeNumber(text, 1, 2);
+  if (!value)
+    return std::nullopt;
+  return DateField{*value, before - text.size()};
+}
+
+// What follows the year: 年M月D日, or -M-D, /M/D or .M.D with one separator.
+struct MonthDay {
+  DateField month;
+  DateField day;
+  char separator = 0; // 0 for 年月日
+};
+
+std::optional<MonthDay> takeMonthDay(std::string_view& text) {
+  if (takeText(text, "年")) {
+    const auto month = takeDateField(text);
+    if (!month || !takeText(text, "月"))
+      return std::nullopt;
+    const auto day = takeDateField(text);
+    if (!day || !takeText(text, "日"))
+      return std::nullopt;
+    return MonthDay{*month, *day, 0};
+  }
+  if (text.empty() || (text.front() != '-' && text.front() != '/' && text.front() != '.'))
+    return std::nullopt;
+  const char separator = text.front();
+  text.remove_prefix(1);
+  const auto month = takeDateField(text);
+  if (!month || text.empty() || text.front() != separator)
+    return std::nullopt;
+  text.remove_prefix(1);
+  const auto day = takeDateField(text);
+  if (!day)
+    return std::nullopt;
+  return MonthDay{*month, *day, separator};
+}
+
+// How a date of these fields was written: its separator, its year's digits and its padding.
+void describeForm(const MonthDay& date, bool twoDigitYear, DateForm& form) {
+  form.separator = date.separator;
+  form.twoDigitYear = twoDigitYear;
+  // A one-digit field shows the service writes no leading zeros, a leading
+  // zero that it does; two digits of 10 or more say nothing, and follow the other.
+  const auto padded = [](const DateField& field) -> std::optional<bool> {
+    if (field.digits == 1)
+      return false;
+    if (field.value < 10)
+      return true;
+    return std::nullopt;
+  };
+  const auto monthPadded = padded(date.month);
+  const auto dayPadded = padded(date.day);
+  // With no sign either way, dashes and dots pad as dates in digits mostly do,
+  // and 年月日 does not, as written Chinese dates mostly do not.
+  const bool usual = date.separator != 0;
+  form.padMonth = monthPadded.value_or(dayPadded.value_or(usual));
+  form.padDay = dayPadded.value_or(monthPadded.value_or(usual));
+}
+
 // Y-M-D, Y/M/D, Y.M.D or Y年M月D日; how it was written goes to `form`.
 bool takeDate(std::string_view& text, DateTime& when, DateForm* form = nullptr) {
   const std::size_t yearStart = text.size();
-  auto year = takeYear(text);
+  const auto year = takeYear(text);
   if (!year)
     return false;
   const bool twoDigitYear = yearStart - text.size() == 2;
-  char separator = 0;
-  std::size_t monthDigits = 0, dayDigits = 0;
-  std::optional<int> month;
-  std::optional<int> day;
-  auto takeCounted = [&text](std::size_t& digits) {
-    const std::size_t before = text.size();
-    const auto value = takeNumber(text, 1, 2);
-    digits = before - text.size();
-    return value;
-  };
-  if (takeText(text, "年")) {
-    month = takeCounted(monthDigits);
-    if (!month || !takeText(text, "月"))
-      return false;
-    day = takeCounted(dayDigits);
-    if (!day || !takeText(text, "日"))
-      return false;
-  } else {
-    if (text.empty() || (text.front() != '-' && text.front() != '/' && text.front() != '.'))
-      return false;
-    separator = text.front();
-    text.remove_prefix(1);
-    month = takeCounted(monthDigits);
-    if (!month || text.empty() || text.front() != separator)
-      return false;
-    text.remove_prefix(1);
-    day = takeCounted(dayDigits);
-    if (!day)
-      return false;
-  }
+  const auto monthDay = takeMonthDay(text);
+  if (!monthDay)
+    return false;
+  const int month = monthDay->month.value;
+  const int day = monthDay->day.value;
   const std::chrono::year_month_day date{std::chrono::year(*year),
-                                         std::chrono::month(static_cast<unsigned>(*month)),
-                                         std::chrono::day(static_cast<unsigned>(*day))};
+                                         std::chrono::month(static_cast<unsigned>(month)),
+                                         std::chrono::day(static_cast<unsigned>(day))};
   if (*year < 1 || !date.ok())
     return false;
   when.year = *year;
-  when.month = *month;
-  when.day = *day;
-  if (form) {
-    form->separator = separator;
-    form->twoDigitYear = twoDigitYear;
-    // A one-digit field shows the service writes no leading zeros, a leading
-    // zero that it does; two digits of 10 or more say nothing, and follow the other.
-    const auto padded = [](std::size_t digits, int value) -> std::optional<bool> {
-      if (digits == 1)
-        return false;
-      if (value < 10)
-        return true;
-      return std::nullopt;
-    };
-    const auto monthPadded = padded(monthDigits, *month);
-    const auto dayPadded = padded(dayDigits, *day);
-    // With no sign either way, dashes and dots pad as dates in digits mostly do,
-    // and 年月日 does not, as written Chinese dates mostly do not.
-    const bool usual = separator != 0;
-    form->padMonth = monthPadded.value_or(dayPadded.value_or(usual));
-    form->padDay = dayPadded.value_or(monthPadded.value_or(usual));
-  }
+  when.month = month;
+  when.day = day;
+  if (form)
+    describeForm(*monthDay, twoDigitYear, *form);
   return true;
 }
 

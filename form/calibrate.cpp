@@ -75,22 +75,21 @@ Result<FormTime::Fetched> FormTime::fetchForCalibration() {
 
 std::optional<int> FormTime::timeAnswerDay(const DateTime& fetched, const RequestTimes& date,
                                            const RequestTimes& time) const {
-  const AnswerDays days =
-      possibleDays(date, time, TimeOfDay{fetched.hour, fetched.minute, fetched.second});
+  const AnswerDays days = possibleDays(date, time, timeOfDayOf(fetched));
   if (const auto only = days.only())
     return only;
   // A midnight may lie between the readings: a running clock with a day of its
   // own settles it, when it agrees with just one of the days.
-  if (!m_clockRunning || !m_anchorDay)
+  if (!m_clock.running() || !m_clock.anchor().day)
     return std::nullopt;
+  const std::chrono::nanoseconds now = m_services.elapsed.now();
   std::optional<int> agreed;
   int agreeing = 0;
   for (const std::optional<int> day : days.each()) {
     if (!day)
       continue;
     const auto moved = movedByDays(fetched, *day);
-    const auto second = moved ? secondsFromAnchor(*moved) : std::nullopt;
-    if (second && m_estimate.fits({*second, time.sent, time.answered})) {
+    if (moved && m_clock.fits(*moved, time, now)) {
       agreed = day;
       ++agreeing;
     }
@@ -104,44 +103,23 @@ bool FormTime::seedFrom(const Fetched& fetched) {
   if (!fetched.hasTime || end == std::string_view::npos)
     return false;
   // The time as served; a form the fields cannot count (a 12-hour time) as read.
-  char readTime[16];
-  std::snprintf(readTime, sizeof readTime, "%02d:%02d:%02d", fetched.date.hour, fetched.date.minute,
-                fetched.date.second);
+  const std::string readTime = timeOfDayText(timeOfDayOf(fetched.date));
   // Only white space may follow the blank when the time came inside the date's answer.
   const std::size_t timeStart = text.find_first_not_of(WhiteSpace, end);
   const std::string_view servedTime =
       timeStart == std::string_view::npos ? std::string_view() : text.substr(timeStart);
-  if (!seedClock(servedTime, fetched.answer) && !seedClock(readTime, fetched.answer))
+  const std::optional<DateTime> day = dayOfText(fetched.dateText);
+  if (!m_clock.seed(servedTime, fetched.answer, day) &&
+      !m_clock.seed(readTime, fetched.answer, day))
     return false;
   NetDate = fetched.dateText;
-  placeAnchor();
   return true;
 }
 
-std::optional<std::int64_t> FormTime::secondsFromAnchor(const DateTime& fetched) const {
-  if (!m_anchorSecondOfDay)
-    return std::nullopt;
-  const std::int64_t secondOfDay = fetched.hour * 3600 + fetched.minute * 60 + fetched.second;
-  const std::int64_t withinDay = secondOfDay - *m_anchorSecondOfDay;
-  if (m_anchorDay) {
-    const std::int64_t day = dayOf(fetched).time_since_epoch().count();
-    return (day - *m_anchorDay) * 86400 + withinDay;
-  }
-  // No date to go by: the day that puts the fetch nearest the clock's own count.
-  const std::int64_t counted = m_estimate.secondsSinceAnchor(m_services.elapsed.now());
-  const std::int64_t offDays =
-      (counted - withinDay + (counted >= withinDay ? 43200 : -43200)) / 86400;
-  return withinDay + offDays * 86400;
-}
-
 Status FormTime::correctClockFrom(const Fetched& fetched) {
-  const auto second = secondsFromAnchor(fetched.date);
   // An answer that agrees narrows the estimate; a display behind it then
   // counts on to it, as after a late tick.
-  if (second &&
-      m_estimate.take({*second, fetched.answer.sent, fetched.answer.answered}) ==
-          ServiceEstimate::Fit::Agreed &&
-      m_estimate.secondsSinceAnchor(m_services.elapsed.now()) >= m_secondsCounted)
+  if (m_clock.narrow(fetched.date, fetched.answer, m_services.elapsed.now()))
     return {};
   // The display has drifted ahead, or the service stepped: the fresh answer wins.
   if (!seedFrom(fetched))
@@ -174,7 +152,7 @@ Result<FormTime::WriteInstant> FormTime::instantToWrite(const Fetched& fetched) 
   };
   // The fields as of this moment, not as of the last tick: a click just after
   // waking from a suspend comes before the tick that would count the sleep.
-  if (m_clockRunning) {
+  if (m_clock.running()) {
     const auto counted = countElapsedSeconds();
     if (!counted)
       return refused(texts::CalibrationFailed);
@@ -182,18 +160,19 @@ Result<FormTime::WriteInstant> FormTime::instantToWrite(const Fetched& fetched) 
       XIAOSHI_TRY(showDisplayLine());
   }
   // A slow service leaves the second it served too loosely placed to write.
-  if (m_clockRunning && m_estimate.widthAt(m_services.elapsed.now()) > MostSpan)
+  if (m_clock.running() && m_clock.estimate().widthAt(m_services.elapsed.now()) > MostSpan)
     return refused(texts::ServiceTooSlow);
   // The fields must make a time of day before anything is written.
-  const std::optional<TimeOfDay> shown = timeOfDay(m_fields);
+  const std::optional<TimeOfDay> shown = timeOfDay(m_clock.fields());
   if (!shown)
     return refused(texts::CalibrationFailed);
 
   // One instant, written once, so date and time cannot straddle midnight. It
   // stays inside the calendar and after the build: a service whose own clock
   // lost power must not take the computer's with it.
-  const std::optional<DateTime> when = calibrationInstant(fetched.date, fetched.hasTime, *shown,
-                                                          m_clockRunning ? intoShownSecond() : 0);
+  const std::optional<DateTime> when =
+      calibrationInstant(fetched.date, fetched.hasTime, *shown,
+                         m_clock.running() ? m_clock.intoShownSecond(m_services.elapsed.now()) : 0);
   const DateTime earliest{settings::EarliestYear, settings::EarliestMonth, settings::EarliestDay};
   if (!when || *when < earliest)
     return refused(texts::CalibrationFailed);
@@ -203,9 +182,10 @@ Result<FormTime::WriteInstant> FormTime::instantToWrite(const Fetched& fetched) 
   if (!utc)
     return refused(texts::CalibrationFailed);
   // On one line, whatever line breaks the answers brought into the fields.
-  const std::string time = std::string(trimmed(m_fields.hour, WhiteSpace)) + ":" +
-                           std::string(trimmed(m_fields.minute, WhiteSpace)) + ":" +
-                           std::string(trimmed(m_fields.second, WhiteSpace));
+  const ClockFields& fields = m_clock.fields();
+  const std::string time = std::string(trimmed(fields.hour, WhiteSpace)) + ":" +
+                           std::string(trimmed(fields.minute, WhiteSpace)) + ":" +
+                           std::string(trimmed(fields.second, WhiteSpace));
   return WriteInstant{*when, *utc, time};
 }
 
@@ -214,7 +194,7 @@ Status FormTime::Image3_Click() {
   const Result<Fetched> fetched = fetchForCalibration();
   if (!fetched)
     return m_services.messageBox.show(texts::promptOf(fetched.error()), std::nullopt);
-  if (!m_clockRunning) {
+  if (!m_clock.running()) {
     // A clock that got no usable time at start-up comes alive from the fetch.
     if (seedFrom(*fetched)) {
       m_retryAt.reset();

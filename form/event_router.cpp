@@ -1,4 +1,4 @@
-// Mouse routing: presses, releases and moves to the element that takes them.
+// Routes mouse, keys, ticks and the tray to FormTime's handlers; paints and answers screen readers.
 #include "form/event_router.h"
 
 #include <optional>
@@ -9,6 +9,14 @@
 #include "window/user_texts.h"
 
 namespace xiaoshi {
+
+namespace {
+
+// The bits of a shift state, as the window gives it: Shift 1, Ctrl 2, Alt 4.
+constexpr int ShiftKey = 1;
+constexpr int CtrlOrAltKey = 2 | 4;
+
+} // namespace
 
 EventRouter::EventRouter(FormHandlers handlers, Elements& elements, MessageBox& messageBox)
     : m_handlers(std::move(handlers)), m_elements(elements), m_messageBox(messageBox) {}
@@ -136,7 +144,7 @@ bool EventRouter::key(Key key, int shift) {
     if (order.empty())
       return false;
     const std::size_t count = order.size();
-    if (shift & 1)
+    if (shift & ShiftKey)
       m_focus = m_focus ? (*m_focus + count - 1) % count : count - 1;
     else
       m_focus = m_focus ? (*m_focus + 1) % count : 0;
@@ -145,7 +153,7 @@ bool EventRouter::key(Key key, int shift) {
   case Key::Enter:
   case Key::Space:
     // Only a plain press clicks; with Ctrl or Alt held the key means something else.
-    if (!m_focus || (shift & 6) != 0)
+    if (!m_focus || (shift & CtrlOrAltKey) != 0)
       return false;
     click(order[*m_focus]->id);
     return true;

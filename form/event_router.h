@@ -1,4 +1,4 @@
-// Turns the host's raw mouse events, timer ticks and tray reports into FormTime's handler calls.
+// Turns the host's mouse events, keys, ticks and tray reports into FormTime's handler calls.
 #pragma once
 
 #include <functional>

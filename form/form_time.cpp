@@ -7,9 +7,10 @@
 namespace xiaoshi {
 
 FormTime::FormTime(Services& services)
-    : m_services(services), m_fields{std::string(layout::get(ElementId::HourField).caption),
-                                     std::string(layout::get(ElementId::MinuteField).caption),
-                                     std::string(layout::get(ElementId::SecondField).caption)} {}
+    : m_services(services),
+      m_clock(ClockFields{std::string(layout::get(ElementId::HourField).caption),
+                          std::string(layout::get(ElementId::MinuteField).caption),
+                          std::string(layout::get(ElementId::SecondField).caption)}) {}
 
 FormHandlers FormHandlers::of(FormTime& form) {
   FormHandlers h;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "clock/clock_fields.h"
-#include "clock/service_estimate.h"
+#include "clock/running_clock.h"
 #include "net/time_service.h"
 #include "platform/date_time.h"
 #include "platform/result.h"
@@ -49,29 +49,24 @@ public:
   std::int16_t dragY() const { return DragY; }
   const NotifyIconData& trayData() const { return TrayData; }
   // The hidden hour, minute and second fields.
-  const ClockFields& clockFields() const { return m_fields; }
+  const ClockFields& clockFields() const { return m_clock.fields(); }
   // Whether the display clock holds a usable time and counts on.
-  bool clockRunning() const { return m_clockRunning; }
+  bool clockRunning() const { return m_clock.running(); }
 
 private:
-  // Seeds the clock's fields from a time text and starts counting from the
-  // answer that brought it; false, with the fields left alone, when the text
-  // does not give three numeric fields.
-  bool seedClock(std::string_view timeText, const RequestTimes& answer);
-  // Where the anchor second sits in the calendar, once NetDate is set for it.
-  void placeAnchor();
-  // Brings the fields up to the seconds elapsed since the anchor and gives how
-  // many it counted. The tick and the calibration both count through it.
+  // The calendar day a date text names; none when the program cannot read it.
+  static std::optional<DateTime> dayOfText(std::string_view dateText);
+  // Brings the clock up to the seconds elapsed since its anchor and gives how
+  // many it counted; NetDate moves on by the midnights they passed. The tick and
+  // the calibration both count through it.
   Result<std::int64_t> countElapsedSeconds();
-  // Moves NetDate on by the days the counted seconds passed midnight.
-  void rollDate();
   Status showDisplayLine();
   Status showNote(std::string_view note);
-  // How far into the shown second the time is now, in microseconds.
-  int intoShownSecond() const;
 
   // Start-up that got no usable time tries again by itself, further apart each time.
   Status retryStartUp();
+  // The next try after a wait drawn from `wait`.
+  void scheduleRetry(std::chrono::nanoseconds wait);
   // A wait drawn between half the delay and all of it, so copies of the program that
   // lost the service together do not come back to it together.
   std::chrono::nanoseconds jittered(std::chrono::nanoseconds delay);
@@ -104,8 +99,6 @@ private:
   bool seedFrom(const Fetched& fetched);
   // A running clock checked against a fresh fetch: re-seeded from it when the two disagree.
   Status correctClockFrom(const Fetched& fetched);
-  // The fetched instant in seconds from the anchor second, where both can be placed.
-  std::optional<std::int64_t> secondsFromAnchor(const DateTime& fetched) const;
   // The date of the written instant as the service writes its dates.
   std::string writtenDate(const DateTime& when, std::string_view fetchedDate) const;
   Status calibrationFailed();
@@ -128,18 +121,8 @@ private:
   // The notification-area record, filled in full by every hide.
   NotifyIconData TrayData;
 
-  ClockFields m_fields;
-  // The clock counts the seconds elapsed since the anchor second, the one its
-  // fields were seeded with, so late or missed ticks are made up.
-  bool m_clockRunning = false;
-  ServiceEstimate m_estimate;
-  std::int64_t m_secondsCounted = 0;
-  // The anchor second's day (from the epoch) and second of the day, where
-  // NetDate and the fields read as such.
-  std::optional<std::int64_t> m_anchorDay;
-  std::optional<std::int64_t> m_anchorSecondOfDay;
-  // Midnights passed since the anchor that NetDate has been moved on by.
-  std::int64_t m_daysCounted = 0;
+  // The fields behind the display line and the count that moves them on.
+  RunningClock m_clock;
 
   // How many handlers that fetch wait for their answers; no retry starts then.
   int m_fetching = 0;
@@ -151,6 +134,8 @@ private:
     int& m_count;
   };
   // When start-up tries again, and the delay the wait after that try is drawn from.
+  // The handlers' own, not the clock's: they decide when to fetch, the clock only
+  // counts from what a fetch brought.
   std::optional<std::chrono::nanoseconds> m_retryAt;
   std::chrono::nanoseconds m_retryWait{};
   // Seeded at the first retry: a start that goes well never asks the system for randomness.

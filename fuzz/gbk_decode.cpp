@@ -3,8 +3,8 @@
 #include <span>
 #include <string>
 
+#include "backends/linux/iconv_codec.h"
 #include "fuzz/fuzz_input.h"
-#include "platform/linux/iconv_codec.h"
 
 using namespace xiaoshi;
 

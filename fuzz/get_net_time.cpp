@@ -8,12 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "backends/fake/fake_platform.h"
+#include "backends/linux/iconv_codec.h"
 #include "clock/regional_text.h"
 #include "form/form_time.h"
 #include "fuzz/fuzz_input.h"
 #include "net/time_service.h"
-#include "platform/fake/fake_platform.h"
-#include "platform/linux/iconv_codec.h"
 #include "xiaoshi/settings.h"
 
 using namespace xiaoshi;

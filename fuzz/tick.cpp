@@ -4,10 +4,10 @@
 #include <chrono>
 #include <string>
 
+#include "backends/fake/fake_platform.h"
 #include "clock/clock_fields.h"
 #include "form/form_time.h"
 #include "fuzz/fuzz_input.h"
-#include "platform/fake/fake_platform.h"
 #include "xiaoshi/settings.h"
 
 using namespace xiaoshi;

@@ -21,9 +21,17 @@ struct FetchedText {
   RequestTimes dateTimes;
 };
 
+// An error page must never pass for a date or a time: only a 2xx status makes the
+// body an answer.
+bool isSuccess(int status) {
+  return status >= 200 && status <= 299;
+}
+
 // One GET, then the body decoded.
 Result<FetchedText> fetchText(HttpSession& http, const TextCodec& codec, const std::string& url) {
   const HttpAnswer answer = XIAOSHI_TRY(http.get(url));
+  if (!isSuccess(answer.status))
+    return makeError(ErrorKind::Failed, "HTTP status " + std::to_string(answer.status));
   // Pages saved as UTF-8 often begin with a byte-order mark; it is no part of
   // the time, and as GBK it would decode into a stray character or not at all.
   constexpr std::uint8_t ByteOrderMark[] = {0xEF, 0xBB, 0xBF};

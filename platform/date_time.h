@@ -1,4 +1,4 @@
-// A date value: a calendar date and a time of day, local, with no time zone.
+// A date value: a calendar date and a time of day, on the scale its user names (UTC, Beijing).
 #pragma once
 
 #include <chrono>
@@ -43,19 +43,24 @@ constexpr std::chrono::sys_time<std::chrono::microseconds> instantOf(const DateT
          microseconds(when.microsecond);
 }
 
+// The value with its year, month and day those of a calendar day, its time of day kept.
+constexpr DateTime onDay(DateTime when, std::chrono::year_month_day day) {
+  when.year = int(day.year());
+  when.month = static_cast<int>(unsigned(day.month()));
+  when.day = static_cast<int>(unsigned(day.day()));
+  return when;
+}
+
 // The date value of an instant, read as UTC.
 constexpr DateTime dateTimeOf(std::chrono::sys_time<std::chrono::microseconds> instant) {
   using namespace std::chrono;
   const sys_days day = floor<days>(instant);
-  const year_month_day date(day);
   const hh_mm_ss<microseconds> time(instant - day);
-  return DateTime{int(date.year()),
-                  static_cast<int>(unsigned(date.month())),
-                  static_cast<int>(unsigned(date.day())),
-                  static_cast<int>(time.hours().count()),
-                  static_cast<int>(time.minutes().count()),
-                  static_cast<int>(time.seconds().count()),
-                  static_cast<int>(time.subseconds().count())};
+  return onDay(DateTime{0, 0, 0, static_cast<int>(time.hours().count()),
+                        static_cast<int>(time.minutes().count()),
+                        static_cast<int>(time.seconds().count()),
+                        static_cast<int>(time.subseconds().count())},
+               year_month_day(day));
 }
 
 } // namespace xiaoshi

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -18,7 +19,11 @@ struct RequestTimes {
   std::chrono::nanoseconds answered{};
 };
 
+// What the server answered. Whether the status makes the body an answer is the
+// caller's to decide; a backend fails only when no whole answer came.
 struct HttpAnswer {
+  // The final status, after any redirects the backend followed.
+  int status = 0;
   // Every byte of the body.
   std::vector<std::uint8_t> body;
   RequestTimes times;
@@ -32,11 +37,21 @@ public:
   virtual ~HttpSession() = default;
 
   // A GET with no body and no header of our own; returns once the answer has
-  // arrived completely, or fails. The host keeps its window answering
-  // meanwhile: events, ticks and paints are delivered during the wait. The
-  // session may go away during the wait; the call still ends.
+  // arrived completely, whatever its status, or fails. The host keeps its window
+  // answering meanwhile: events, ticks and paints are delivered during the wait.
+  // The session may go away during the wait; the call still ends.
   virtual Result<HttpAnswer> get(std::string_view url) = 0;
 };
+
+// A GET on its way that nobody waits for. Dropping it abandons the request: its
+// callback does not run after that.
+class HttpRequest {
+public:
+  virtual ~HttpRequest() = default;
+};
+
+// What a started GET calls with its answer, or with why there is none.
+using HttpDone = std::function<void(Result<HttpAnswer>)>;
 
 // A backend is given the program's ElapsedClock when it is made, and reads it
 // just before a request goes out and just after its answer is back.
@@ -46,6 +61,12 @@ public:
 
   // A new session; fails when no request can be made at all.
   virtual Result<std::unique_ptr<HttpSession>> session() = 0;
+
+  // A GET with no body and no header of our own, as a session's, that does not
+  // wait: `done` runs once, later, on the window's thread from its event loop
+  // (never inside this call), when the answer has arrived completely, whatever
+  // its status, or has failed. Fails only when no request can be made at all.
+  virtual Result<std::unique_ptr<HttpRequest>> start(std::string_view url, HttpDone done) = 0;
 };
 
 } // namespace xiaoshi

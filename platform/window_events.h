@@ -1,4 +1,4 @@
-// What a host builds the window from, and what it tells the core: mouse, ticks, tray, paint.
+// What a host builds the window from, and tells the core: input, ticks, tray, paint, screen reader.
 #pragma once
 
 #include <functional>

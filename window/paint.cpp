@@ -1,8 +1,6 @@
 // Drawing the window from the layout: stacking order, pictures, labels, frames.
 #include "window/paint.h"
 
-#include <ranges>
-
 #include "window/label_layout.h"
 
 namespace xiaoshi {
@@ -30,13 +28,13 @@ void paintContainer(Canvas& canvas, const layout::Element& container, const Capt
 
   const auto list = layout::children(container.id);
   // Windowless elements lie below the windowed ones; the bottom one is drawn first.
-  for (const layout::Element* element : std::views::reverse(list)) {
-    if (!element->windowed() && element->drawn())
-      paintElement(canvas, *element, captionOf(element->id), visible);
+  for (auto element = list.rbegin(); element != list.rend(); ++element) {
+    if (!(*element)->windowed() && (*element)->drawn())
+      paintElement(canvas, **element, captionOf((*element)->id), visible);
   }
-  for (const layout::Element* element : std::views::reverse(list)) {
-    if (element->windowed() && element->drawn())
-      paintPictureBox(canvas, *element, captionOf, visible);
+  for (auto element = list.rbegin(); element != list.rend(); ++element) {
+    if ((*element)->windowed() && (*element)->drawn())
+      paintPictureBox(canvas, **element, captionOf, visible);
   }
 }
 

@@ -4,10 +4,10 @@
 #include <QWidget>
 
 #include "app/linux/single_instance.h"
+#include "backends/qt/process.h"
+#include "backends/qt/tray.h"
+#include "backends/qt/tray_host_watch.h"
 #include "form/event_router.h"
-#include "platform/qt/process.h"
-#include "platform/qt/tray.h"
-#include "platform/qt/tray_host_watch.h"
 #include "window/user_texts.h"
 
 namespace xiaoshi::linux_app {

@@ -2,7 +2,7 @@
 // tray that goes away while the window is hidden in it.
 #pragma once
 
-#include "platform/qt/tray_menu.h"
+#include "backends/qt/tray_menu.h"
 
 class QWidget;
 

@@ -1,73 +1,23 @@
-// The session bus address for a session that has no bus, and the program's own presence on it.
+// The session bus address for a session that has no bus, and Qt's own connection kept off a
+// bus that did not answer.
 #include "app/linux/session_bus.h"
-
-#include <dbus/dbus.h>
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QtGlobal>
 
-#include <cerrno>
-#include <condition_variable>
-#include <cstdint>
-#include <mutex>
-#include <string>
-#include <string_view>
-#include <system_error>
-#include <thread>
+#include <utility>
 
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "backends/linux/dbus_connection.h"
 
 namespace xiaoshi::linux_app {
 
-namespace {
-
-constexpr char DisabledAddress[] = "disabled:";
-constexpr char BusService[] = "org.freedesktop.DBus";
-constexpr char BusPath[] = "/org/freedesktop/DBus";
-constexpr char StatusNotifierWatcher[] = "org.kde.StatusNotifierWatcher";
-constexpr char ApplicationInterface[] = "org.freedesktop.Application";
-constexpr char Introspection[] = "<node><interface name=\"org.freedesktop.Application\">"
-                                 "<method name=\"Activate\">"
-                                 "<arg type=\"a{sv}\" name=\"platform_data\" direction=\"in\"/>"
-                                 "</method></interface></node>";
-// How long the thread waits for the bus to answer a call of its own; it holds up nothing else.
-constexpr int CallMs = 5000;
-// org.freedesktop.DBus.RequestName: the flag and the answer that mean "ours alone".
-constexpr dbus_uint32_t DoNotQueue = 4;
-constexpr dbus_uint32_t PrimaryOwner = 1;
-
-// The bus a systemd user session keeps at $XDG_RUNTIME_DIR/bus, which libdbus finds
-// without any variable.
-QByteArray runtimeDirectoryBus() {
-  const QByteArray dir = qgetenv("XDG_RUNTIME_DIR");
-  if (dir.isEmpty())
-    return {};
-  const QByteArray path = dir + "/bus";
-  struct stat info {};
-  if (::stat(path.constData(), &info) == 0 && S_ISSOCK(info.st_mode) && info.st_uid == ::getuid())
-    return "unix:path=" + path;
-  return {};
-}
-
-// Runs HANDLER on the user-interface thread, once the application stands.
-void onUserThread(const std::function<void()>& handler) {
-  QCoreApplication* app = QCoreApplication::instance();
-  if (app && handler)
-    QMetaObject::invokeMethod(app, handler, Qt::QueuedConnection);
-}
-
-} // namespace
-
 SessionBusGuard::SessionBusGuard() {
-  if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") || !runtimeDirectoryBus().isEmpty())
+  if (!sessionBusAddress().empty())
     return;
   // An address of no known kind: every connection fails at once, and nothing is launched.
-  m_set = qputenv("DBUS_SESSION_BUS_ADDRESS", DisabledAddress);
+  m_set = qputenv("DBUS_SESSION_BUS_ADDRESS", DisabledBusAddress);
 }
 
 SessionBusGuard::~SessionBusGuard() {
@@ -84,303 +34,10 @@ void SessionBusGuard::release() {
   m_set = false;
 }
 
-// What the bus thread and the user-interface thread share; the thread keeps it alive.
-struct SessionBusPresence::Shared {
-  std::string address;
-  std::string name;
-  std::string objectPath;
-  std::function<void()> onActivate;
-  std::function<void()> onWatcherGone;
-
-  mutable std::mutex mutex;
-  std::condition_variable changed;
-  enum class Phase { Waiting, Answered, NoBus } phase = Phase::Waiting;
-  bool watcher = false;
-  bool claimWanted = false;
-  bool owned = false;
-  std::uint64_t pingsWanted = 0;
-  std::uint64_t pingsAnswered = 0;
-  // Wakes the thread from its wait on the bus's socket.
-  int wake = -1;
-
-  void run();
-  void serve(DBusConnection* connection);
-  void claim(DBusConnection* connection);
-  void ping(DBusConnection* connection, std::uint64_t number);
-  void finish(Phase end) {
-    const std::lock_guard lock(mutex);
-    phase = end;
-    changed.notify_all();
-  }
-  void poke() const {
-    const std::uint64_t one = 1;
-    if (wake >= 0)
-      (void)!::write(wake, &one, sizeof one);
-  }
-};
-
-namespace {
-
-using Shared = SessionBusPresence::Shared;
-
-DBusHandlerResult answerObject(DBusConnection* connection, DBusMessage* message, void* data) {
-  auto* shared = static_cast<Shared*>(data);
-  if (dbus_message_is_method_call(message, "org.freedesktop.DBus.Introspectable", "Introspect")) {
-    DBusMessage* reply = dbus_message_new_method_return(message);
-    const char* text = Introspection;
-    if (reply && dbus_message_append_args(reply, DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID))
-      dbus_connection_send(connection, reply, nullptr);
-    if (reply)
-      dbus_message_unref(reply);
-    return DBUS_HANDLER_RESULT_HANDLED;
-  }
-  if (!dbus_message_is_method_call(message, ApplicationInterface, "Activate"))
-    return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
-  // What the caller passes along is not read.
-  if (DBusMessage* reply = dbus_message_new_method_return(message)) {
-    dbus_connection_send(connection, reply, nullptr);
-    dbus_message_unref(reply);
-  }
-  onUserThread(shared->onActivate);
-  return DBUS_HANDLER_RESULT_HANDLED;
-}
-
-DBusHandlerResult watchNames(DBusConnection*, DBusMessage* message, void* data) {
-  auto* shared = static_cast<Shared*>(data);
-  if (!dbus_message_is_signal(message, BusService, "NameOwnerChanged"))
-    return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
-  const char* name = nullptr;
-  const char* before = nullptr;
-  const char* after = nullptr;
-  if (!dbus_message_get_args(message, nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_STRING, &before,
-                             DBUS_TYPE_STRING, &after, DBUS_TYPE_INVALID) ||
-      std::string_view(name) != StatusNotifierWatcher)
-    return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
-  const bool present = after && *after;
-  {
-    const std::lock_guard lock(shared->mutex);
-    shared->watcher = present;
-  }
-  if (!present)
-    onUserThread(shared->onWatcherGone);
-  return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
-}
-
-// One question to the bus and the number it was asked under.
-struct Question {
-  Shared* shared;
-  std::uint64_t number;
-};
-
-void pingAnswered(DBusPendingCall* pending, void* data) {
-  const auto* question = static_cast<const Question*>(data);
-  Shared* shared = question->shared;
-  const std::uint64_t number = question->number;
-  DBusMessage* reply = dbus_pending_call_steal_reply(pending);
-  const bool answered = reply && dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN;
-  if (reply)
-    dbus_message_unref(reply);
-  // The question goes with the call.
-  dbus_pending_call_unref(pending);
-  if (!answered)
-    return;
-  const std::lock_guard lock(shared->mutex);
-  if (number > shared->pingsAnswered)
-    shared->pingsAnswered = number;
-  shared->changed.notify_all();
-}
-
-} // namespace
-
-void Shared::run() {
-  DBusError error;
-  dbus_error_init(&error);
-  DBusConnection* connection = dbus_connection_open_private(address.c_str(), &error);
-  if (!connection) {
-    dbus_error_free(&error);
-    finish(Phase::NoBus);
-    return;
-  }
-  dbus_connection_set_exit_on_disconnect(connection, FALSE);
-  // The hello: where the daemon is stopped, this thread waits here, and only it.
-  if (!dbus_bus_register(connection, &error)) {
-    dbus_error_free(&error);
-    dbus_connection_close(connection);
-    dbus_connection_unref(connection);
-    finish(Phase::NoBus);
-    return;
-  }
-  const std::string rule = std::string("type='signal',sender='") + BusService + "',interface='" +
-                           BusService + "',member='NameOwnerChanged',arg0='" +
-                           StatusNotifierWatcher + "'";
-  dbus_bus_add_match(connection, rule.c_str(), nullptr);
-  dbus_connection_add_filter(connection, &watchNames, this, nullptr);
-  const bool present = dbus_bus_name_has_owner(connection, StatusNotifierWatcher, nullptr);
-  {
-    const std::lock_guard lock(mutex);
-    watcher = present;
-    phase = Phase::Answered;
-    changed.notify_all();
-  }
-  serve(connection);
-  dbus_connection_close(connection);
-  dbus_connection_unref(connection);
-}
-
-void Shared::serve(DBusConnection* connection) {
-  int socket = -1;
-  dbus_connection_get_unix_fd(connection, &socket);
-  bool claimed = false;
-  std::uint64_t pinged = 0;
-  while (dbus_connection_get_is_connected(connection)) {
-    bool claimNow = false;
-    std::uint64_t pingNow = 0;
-    {
-      const std::lock_guard lock(mutex);
-      claimNow = claimWanted && !claimed;
-      if (pingsWanted > pinged)
-        pingNow = pingsWanted;
-    }
-    if (claimNow) {
-      claimed = true;
-      claim(connection);
-    }
-    if (pingNow) {
-      pinged = pingNow;
-      ping(connection, pingNow);
-    }
-    dbus_connection_flush(connection);
-    while (dbus_connection_dispatch(connection) == DBUS_DISPATCH_DATA_REMAINS) {
-    }
-    pollfd watched[2] = {{socket, POLLIN, 0}, {wake, POLLIN, 0}};
-    if (::poll(watched, 2, -1) < 0 && errno != EINTR)
-      return;
-    if (watched[1].revents & POLLIN) {
-      std::uint64_t count = 0;
-      (void)!::read(wake, &count, sizeof count);
-    }
-    if (watched[0].revents & (POLLHUP | POLLERR))
-      return;
-    dbus_connection_read_write(connection, 0);
-  }
-}
-
-void Shared::claim(DBusConnection* connection) {
-  // The object answers before the name is ours, so a start that finds the name can
-  // always reach it.
-  static const DBusObjectPathVTable table = {nullptr, &answerObject, nullptr,
-                                             nullptr, nullptr,       nullptr};
-  if (!dbus_connection_register_object_path(connection, objectPath.c_str(), &table, this))
-    return;
-  DBusMessage* request =
-      dbus_message_new_method_call(BusService, BusPath, BusService, "RequestName");
-  if (!request)
-    return;
-  const char* wanted = name.c_str();
-  const dbus_uint32_t flags = DoNotQueue;
-  dbus_message_append_args(request, DBUS_TYPE_STRING, &wanted, DBUS_TYPE_UINT32, &flags,
-                           DBUS_TYPE_INVALID);
-  DBusMessage* reply =
-      dbus_connection_send_with_reply_and_block(connection, request, CallMs, nullptr);
-  dbus_message_unref(request);
-  dbus_uint32_t answer = 0;
-  const bool ours =
-      reply &&
-      dbus_message_get_args(reply, nullptr, DBUS_TYPE_UINT32, &answer, DBUS_TYPE_INVALID) &&
-      answer == PrimaryOwner;
-  if (reply)
-    dbus_message_unref(reply);
-  // Another program has the name: this one is found through its socket alone.
-  if (!ours)
-    dbus_connection_unregister_object_path(connection, objectPath.c_str());
-  const std::lock_guard lock(mutex);
-  owned = ours;
-  changed.notify_all();
-}
-
-void Shared::ping(DBusConnection* connection, std::uint64_t number) {
-  DBusMessage* message =
-      dbus_message_new_method_call(BusService, BusPath, "org.freedesktop.DBus.Peer", "Ping");
-  if (!message)
-    return;
-  DBusPendingCall* pending = nullptr;
-  if (dbus_connection_send_with_reply(connection, message, &pending, CallMs) && pending)
-    dbus_pending_call_set_notify(pending, &pingAnswered, new Question{this, number},
-                                 [](void* data) { delete static_cast<Question*>(data); });
-  dbus_message_unref(message);
-}
-
-SessionBusPresence::SessionBusPresence(QString id) : m_shared(std::make_shared<Shared>()) {
-  m_shared->name = id.toStdString();
-  m_shared->objectPath = "/" + id.replace(QLatin1Char('.'), QLatin1Char('/')).toStdString();
-}
-
-SessionBusPresence::~SessionBusPresence() = default;
-
-void SessionBusPresence::onActivate(std::function<void()> handler) {
-  m_shared->onActivate = std::move(handler);
-}
-
-void SessionBusPresence::onStatusNotifierGone(std::function<void()> handler) {
-  m_shared->onWatcherGone = std::move(handler);
-}
-
-void SessionBusPresence::start() {
-  QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-  if (address.isEmpty())
-    address = runtimeDirectoryBus();
-  if (address.isEmpty() || address == DisabledAddress) {
-    m_shared->finish(Shared::Phase::NoBus);
-    return;
-  }
-  m_shared->address = address.toStdString();
-  m_shared->wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  dbus_threads_init_default();
-  try {
-    // Never joined: a thread waiting on a stopped daemon ends with the program.
-    std::thread([shared = m_shared] { shared->run(); }).detach();
-  } catch (const std::system_error&) {
-    m_shared->finish(Shared::Phase::NoBus);
-  }
-}
-
-bool SessionBusPresence::answeredWithin(std::chrono::milliseconds wait) {
-  std::unique_lock lock(m_shared->mutex);
-  m_shared->changed.wait_for(lock, wait,
-                             [this] { return m_shared->phase != Shared::Phase::Waiting; });
-  return m_shared->phase == Shared::Phase::Answered;
-}
-
-bool SessionBusPresence::statusNotifierWatcher() const {
-  const std::lock_guard lock(m_shared->mutex);
-  return m_shared->watcher;
-}
-
-bool SessionBusPresence::answersWithin(std::chrono::milliseconds wait) {
-  std::unique_lock lock(m_shared->mutex);
-  if (m_shared->phase != Shared::Phase::Answered)
-    return false;
-  const std::uint64_t number = ++m_shared->pingsWanted;
-  m_shared->poke();
-  return m_shared->changed.wait_for(lock, wait,
-                                    [this, number] { return m_shared->pingsAnswered >= number; });
-}
-
-void SessionBusPresence::claimName() {
-  const std::lock_guard lock(m_shared->mutex);
-  m_shared->claimWanted = true;
-  m_shared->poke();
-}
-
-bool SessionBusPresence::ownsName() const {
-  const std::lock_guard lock(m_shared->mutex);
-  return m_shared->owned;
-}
-
-void SessionBusPresence::keepQtOffTheBus() {
+void keepQtOffTheBus() {
   const QByteArray before = qgetenv("DBUS_SESSION_BUS_ADDRESS");
   const bool wasSet = qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS");
-  qputenv("DBUS_SESSION_BUS_ADDRESS", DisabledAddress);
+  qputenv("DBUS_SESSION_BUS_ADDRESS", DisabledBusAddress);
   // Qt keeps this failed connection for the program's life and asks no bus again.
   (void)QDBusConnection::sessionBus();
   // The programs this one starts (the browser) get the session's own bus.
@@ -388,6 +45,14 @@ void SessionBusPresence::keepQtOffTheBus() {
     qputenv("DBUS_SESSION_BUS_ADDRESS", before);
   else
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+std::function<void()> onUserThread(std::function<void()> handler) {
+  return [handler = std::move(handler)] {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && handler)
+      QMetaObject::invokeMethod(app, handler, Qt::QueuedConnection);
+  };
 }
 
 } // namespace xiaoshi::linux_app

@@ -1,11 +1,7 @@
-// The session bus, spoken to only where a bus that does not answer can hold up nothing.
+// Qt's own session bus connection, made only where a bus that does not answer can hold up nothing.
 #pragma once
 
-#include <QString>
-
-#include <chrono>
 #include <functional>
-#include <memory>
 
 namespace xiaoshi::linux_app {
 
@@ -27,44 +23,12 @@ private:
   bool m_set = false;
 };
 
-// The program on the session bus, on a connection and a thread of its own: a bus daemon
-// that stops answering holds up only that thread. The thread says hello, follows the
-// StatusNotifier watcher's name, and once asked owns the desktop id's name and answers
-// org.freedesktop.Application.Activate at its object path. Where the bus does not answer,
-// nothing is claimed and nothing is said.
-class SessionBusPresence {
-public:
-  // The id names the bus name and the object path: cn.example.app.
-  explicit SessionBusPresence(QString id);
-  ~SessionBusPresence();
-  SessionBusPresence(const SessionBusPresence&) = delete;
-  SessionBusPresence& operator=(const SessionBusPresence&) = delete;
+// Makes Qt's own session connection fail at once, for good, so nothing of Qt's (the
+// tray, accessibility) can wait on a bus that did not answer in time.
+void keepQtOffTheBus();
 
-  // Both called on the user-interface thread; set before start().
-  void onActivate(std::function<void()> handler);
-  void onStatusNotifierGone(std::function<void()> handler);
-  // Starts the thread, with the session bus address the environment names now.
-  void start();
-
-  // Waits at most WAIT for the bus's hello; true when it answered.
-  bool answeredWithin(std::chrono::milliseconds wait);
-  // Whether the StatusNotifier watcher was on the bus when it last said.
-  bool statusNotifierWatcher() const;
-  // Asks the bus a question and waits at most WAIT for the answer.
-  bool answersWithin(std::chrono::milliseconds wait);
-  // Owns the name as soon as the bus answers (at once where it has).
-  void claimName();
-  // Whether the name is this program's (for tests and the notes).
-  bool ownsName() const;
-
-  // Makes Qt's own session connection fail at once, for good, so nothing of Qt's (the
-  // tray, accessibility) can wait on a bus that did not answer in time.
-  static void keepQtOffTheBus();
-
-  struct Shared;
-
-private:
-  std::shared_ptr<Shared> m_shared;
-};
+// HANDLER as a function that, called on any thread, runs it on the user-interface thread
+// once the application stands: what the session presence's thread hands the window.
+std::function<void()> onUserThread(std::function<void()> handler);
 
 } // namespace xiaoshi::linux_app

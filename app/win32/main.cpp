@@ -1,31 +1,33 @@
 // The Windows program: builds the window from its layout with Win32 and GDI, shows it, runs
 // Form_Load.
-#include "platform/win32/windows_headers.h"
+#include "backends/win32/windows_headers.h"
 
 #include <gdiplus.h>
 #include <objbase.h>
 
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "app/win32/single_instance.h"
+#include "backends/win32/cp936_codec.h"
+#include "backends/win32/elements.h"
+#include "backends/win32/form_window.h"
+#include "backends/win32/message_box.h"
+#include "backends/win32/pointer.h"
+#include "backends/win32/process.h"
+#include "backends/win32/resources.h"
+#include "backends/win32/system_time_clock.h"
+#include "backends/win32/tick_count_clock.h"
+#include "backends/win32/tool_tips.h"
+#include "backends/win32/tray.h"
+#include "backends/win32/xmlhttp.h"
 #include "form/event_router.h"
 #include "form/form_time.h"
 #include "platform/services.h"
-#include "platform/win32/cp936_codec.h"
-#include "platform/win32/elements.h"
-#include "platform/win32/form_window.h"
-#include "platform/win32/local_time_clock.h"
-#include "platform/win32/message_box.h"
-#include "platform/win32/pointer.h"
-#include "platform/win32/process.h"
-#include "platform/win32/resources.h"
-#include "platform/win32/tool_tips.h"
-#include "platform/win32/tray.h"
-#include "platform/win32/xmlhttp.h"
 #include "window/layout.h"
 #ifdef XIAOSHI_RECORDING_CLOCK
-#include "platform/win32/recording_clock.h"
+#include "backends/win32/recording_clock.h"
 #endif
 
 namespace {
@@ -38,6 +40,28 @@ int fatal(std::string_view title, std::string_view message) {
   return 1;
 }
 
+// COM for the request component, used on this one thread, and GDI+ for the pictures. What
+// failed, in the user's words; none when both started.
+std::optional<std::string_view> startLibraries() {
+  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)))
+    return "无法初始化 COM";
+  ULONG_PTR gdiplusToken = 0;
+  const Gdiplus::GdiplusStartupInput gdiplusInput;
+  if (Gdiplus::GdiplusStartup(&gdiplusToken, &gdiplusInput, nullptr) != Gdiplus::Ok)
+    return "无法初始化 GDI+";
+  return std::nullopt;
+}
+
+// The thread's messages until the program ends; the exit code WM_QUIT carries.
+int runMessages() {
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  return static_cast<int>(message.wParam);
+}
+
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
@@ -47,13 +71,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   const win32_app::SingleInstance oneProgram;
   if (!oneProgram.first())
     return oneProgram.askFirstToShow(form.title);
-  // The request component is a COM object, used on this one thread.
-  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)))
-    return fatal(form.title, "无法初始化 COM");
-  ULONG_PTR gdiplusToken = 0;
-  const Gdiplus::GdiplusStartupInput gdiplusInput;
-  if (Gdiplus::GdiplusStartup(&gdiplusToken, &gdiplusInput, nullptr) != Gdiplus::Ok)
-    return fatal(form.title, "无法初始化 GDI+");
+  if (const std::optional<std::string_view> failed = startLibraries())
+    return fatal(form.title, *failed);
 
   auto resources = win32::Resources::load(instance);
   if (!resources) {
@@ -92,11 +111,5 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   ShowWindow(window.hwnd(), SW_SHOWNORMAL);
   UpdateWindow(window.hwnd());
   router.load();
-
-  MSG message;
-  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
-  return static_cast<int>(message.wParam);
+  return runMessages();
 }

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "platform/win32/cp936_codec.h"
-#include "platform/win32/form_window.h"
+#include "backends/win32/cp936_codec.h"
+#include "backends/win32/form_window.h"
 #include "window/user_texts.h"
 
 namespace xiaoshi::win32_app {

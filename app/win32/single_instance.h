@@ -1,7 +1,7 @@
 // One running program per Windows session: a named mutex, and the first one's window.
 #pragma once
 
-#include "platform/win32/windows_headers.h"
+#include "backends/win32/windows_headers.h"
 
 #include <string_view>
 

@@ -7,12 +7,12 @@
 #include <random>
 #include <string>
 
+#include "backends/fake/fake_platform.h"
+#include "backends/qt/elements.h"
 #include "clock/clock_fields.h"
 #include "clock/regional_text.h"
 #include "clock/service_estimate.h"
 #include "form/form_time.h"
-#include "platform/fake/fake_platform.h"
-#include "platform/qt/elements.h"
 #include "window/layout.h"
 #include "xiaoshi/settings.h"
 

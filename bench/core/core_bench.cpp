@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/qt/canvas.h"
-#include "platform/qt/resources.h"
+#include "backends/qt/canvas.h"
+#include "backends/qt/resources.h"
 #include "window/hit_test.h"
 #include "window/label_layout.h"
 #include "window/layout.h"

@@ -5,7 +5,9 @@
 Program=$1
 Tool=$2
 Moves=${3:-300}
-source "$(cd "$(dirname "$0")/../../tests/handling" && pwd)/e2e_lib.sh"
+# shellcheck source=../../tests/lib/e2e.sh
+source "$(dirname "$0")/../../tests/lib/e2e.sh"
+enter_desktop_test "$@"
 
 setup_session
 start_xvfb

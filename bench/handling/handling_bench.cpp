@@ -2,8 +2,8 @@
 // and of converting the tray record at a hide and a restore.
 #include <benchmark/benchmark.h>
 
+#include "backends/linux/iconv_codec.h"
 #include "form/form_time.h"
-#include "platform/linux/iconv_codec.h"
 #include "window/tray_record.h"
 
 namespace xiaoshi {
@@ -47,6 +47,9 @@ struct QuietClock final : SystemClock {
 };
 struct QuietHttp final : Http {
   Result<std::unique_ptr<HttpSession>> session() override {
+    return makeError(ErrorKind::Unavailable);
+  }
+  Result<std::unique_ptr<HttpRequest>> start(std::string_view, HttpDone) override {
     return makeError(ErrorKind::Unavailable);
   }
 };

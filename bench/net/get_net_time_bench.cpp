@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "backends/linux/boottime_clock.h"
+#include "backends/linux/iconv_codec.h"
+#include "backends/qt_network/qt_http.h"
 #include "net/time_service.h"
-#include "platform/linux/boottime_clock.h"
-#include "platform/linux/iconv_codec.h"
-#include "platform/qt_network/qt_http.h"
 #include "tests/net/loopback_server.h"
 
 namespace {

@@ -9,7 +9,7 @@
 # MINIMAL_WINDOW is bench/win32/minimal_window.cpp: the same window and caption with one line
 # of text and nothing else, so its start-up under the same Wine is Wine's own. Both Windows
 # programs are started two ways, in alternate runs:
-#   cold      through tests/platform/win32/wine-run, as the tests start them: a fresh clone
+#   cold      through tests/backends/win32/wine-run, as the tests start them: a fresh clone
 #             of the prepared prefix and a fresh wineserver, services and explorer each time;
 #   warm      with wine in one prefix whose wineserver (persistent) and explorer are already
 #             running, as on a desktop where Wine has started before.
@@ -40,35 +40,19 @@ if [ -z "${XIAOSHI_BENCH_NETNS:-}" ] && [ "$(id -u)" -eq 0 ] && unshare --net tr
 fi
 [ -n "${XIAOSHI_BENCH_NETNS:-}" ] && ip link set lo up
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/xiaoshi-bench-win32.XXXXXX")
+# The end-to-end tests' library: the work folder, the X server, the session, the time service.
+# shellcheck source=../../tests/lib/e2e.sh
+source "$top/tests/lib/e2e.sh"
+make_work bench-win32
 export XIAOSHI_WINE_HOME=$work/wine
-started=()
-cleanup() {
-  local pid
-  [ -d "$work/warm" ] && WINEPREFIX=$work/warm wineserver -k 2>/dev/null || true
-  for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${started[@]}"; do wait "$pid" 2>/dev/null || true; done
-  "$top/tools/time-service" stop --dir "$work/service" >/dev/null 2>&1 || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "bench: $*" >&2
-  exit 1
-}
-
-# now_ms, and start_xvfb, which starts the server again when a loaded machine makes it
-# fail its keymap.
-# shellcheck source=../../tests/lib/e2e_session.sh
-source "$top/tests/lib/e2e_session.sh"
+# The warm prefix's wineserver goes first.
+trap '[ -d "$work/warm" ] && WINEPREFIX=$work/warm wineserver -k 2>/dev/null || true; cleanup' EXIT
 
 start_xvfb
-unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
-export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$work/run
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-"$top/tools/time-service" start --dir "$work/service" --port "$port" >/dev/null
-"$top/tests/platform/win32/wine-run" --prepare
+setup_session
+TimeService=$top/tools/time-service
+start_service
+"$top/tests/backends/win32/wine-run" --prepare
 
 window_of() {
   timeout 5 xdotool search --onlyvisible --name '^澜岫时间校对器$' 2>/dev/null | head -n1 || true
@@ -79,7 +63,8 @@ hwm_kb() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status" 2>/dev/null || echo 0;
 # The processes whose environment names this Wine prefix.
 prefix_hwm_kb() {
   local prefix=$1 total=0 pid
-  for pid in $(ls /proc | grep -E '^[0-9]+$'); do
+  for pid in /proc/[0-9]*; do
+    pid=${pid#/proc/}
     if { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qx "WINEPREFIX=$prefix"; then
       total=$((total + $(hwm_kb "$pid")))
     fi
@@ -105,7 +90,7 @@ one() {
   start=$(now_ms)
   case $kind in
   qt) "$qt" >/dev/null 2>&1 & ;;
-  cold-*) XIAOSHI_WINE_KEEP=0 "$top/tests/platform/win32/wine-run" "$exe" >/dev/null 2>&1 & ;;
+  cold-*) XIAOSHI_WINE_KEEP=0 "$top/tests/backends/win32/wine-run" "$exe" >/dev/null 2>&1 & ;;
   warm-*) wine_env wine "$exe" >/dev/null 2>&1 & ;;
   esac
   pid=$!
@@ -115,10 +100,7 @@ one() {
     [ -n "$window" ] && break
     sleep 0.01
   done
-  [ -n "$window" ] || {
-    echo "bench: no window from $kind" >&2
-    exit 1
-  }
+  [ -n "$window" ] || fail "no window from $kind"
   local up=$(($(now_ms) - start))
   sleep 2
   # Wine names the process that owns the window on the window itself.
@@ -137,16 +119,13 @@ one() {
 }
 
 # The warm prefix: a clone kept by wine-run, its wineserver left running, explorer up.
-XIAOSHI_WINE_KEEP=1 "$top/tests/platform/win32/wine-run" "$minimal" >/dev/null 2>"$work/keep" &
+XIAOSHI_WINE_KEEP=1 "$top/tests/backends/win32/wine-run" "$minimal" >/dev/null 2>"$work/keep" &
 keeper=$!
 for _ in $(seq 600); do [ -n "$(window_of)" ] && break; sleep 0.05; done
 kill "$keeper"
 wait "$keeper" 2>/dev/null || true
 kept=$(sed -n 's/^wine-run: kept //p' "$work/keep")
-[ -d "$kept/prefix" ] || {
-  echo "bench: wine-run kept no prefix" >&2
-  exit 1
-}
+[ -d "$kept/prefix" ] || fail "wine-run kept no prefix"
 mv "$kept/prefix" "$work/warm"
 rm -rf "$kept"
 wine_env wineserver -p

@@ -8,12 +8,12 @@
 
 #include <string>
 
+#include "backends/fake/fake_platform.h"
+#include "backends/qt/canvas.h"
+#include "backends/qt/elements.h"
+#include "backends/qt/form_widget.h"
+#include "backends/qt/resources.h"
 #include "form/event_router.h"
-#include "platform/fake/fake_platform.h"
-#include "platform/qt/canvas.h"
-#include "platform/qt/elements.h"
-#include "platform/qt/form_widget.h"
-#include "platform/qt/resources.h"
 #include "window/hit_test.h"
 #include "window/label_layout.h"
 #include "window/layout.h"

@@ -20,7 +20,7 @@ ManifestDPIAware true
 !define APP_ID "cn.example.lanxiu.xiaoshi"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${APP_ID}"
 !define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
-; The class of the program's one window (platform/win32/form_window.cpp).
+; The class of the program's one window (backends/win32/form_window.cpp).
 !define WINDOW_CLASS "XiaoshiFormTime"
 
 Name "${APP_NAME}"

@@ -12,40 +12,28 @@ set -euo pipefail
 
 mode=${XIAOSHI_ACCESS_MODE:?tree or keys}
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=../lib/e2e_session.sh
-source "$here/../lib/e2e_session.sh"
+# shellcheck source=../lib/e2e.sh
+source "$here/../lib/e2e.sh"
 enter_service_test "$@"
-
-# shellcheck source=../handling/e2e_lib.sh
-source "$here/../handling/e2e_lib.sh"
-# The mock clock first: the clock steps below name its bus by its place among the helpers.
+make_work e2e
 start_mock_clock
-# shellcheck source=../clock/clock_service_lib.sh
-source "$here/../clock/clock_service_lib.sh"
-trap 'resume_bus; "$service" stop --dir "$work/service" >/dev/null 2>&1 || true; cleanup' EXIT
 
 client() { /usr/bin/python3 "$here/atspi_client.py" "$@"; }
 set_time_count() { set_time_calls | grep -c . || true; }
 one_set_time() { (($(set_time_count) == 1)); }
 
 # A session bus of the test's own, and the accessibility bus launched on it.
-session_bus() {
-  dbus-daemon --session --nofork --print-address=1 >"$work/session.address" \
-    2>"$work/session.log" &
-  started+=($!)
-  wait_for 20 test -s "$work/session.address" || fail "the session bus did not start"
-  DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/session.address")
-  export DBUS_SESSION_BUS_ADDRESS
+accessibility_bus() {
+  start_session_bus
   /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/atspi.log" 2>&1 &
-  started+=($!)
+  started+=("$!")
   wait_for 20 bus_name_owned --session org.a11y.Bus || fail "the accessibility bus did not start"
 }
 
-"$service" start --port "$port" --dir "$work/service" >/dev/null ||
-  fail "the time service did not start"
+start_service
 start_xvfb
 setup_session
-session_bus
+accessibility_bus
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 start_openbox
 start_program
@@ -127,7 +115,7 @@ mark)
   # Without the keyboard the window is its own again; it keeps its place for when it returns.
   # Another program's window takes it: x11-utils' xmessage, away from ours.
   xmessage -geometry +600+600 -name other 'another window' &
-  started+=($!)
+  started+=("$!")
   other_shown() { other=$(xdotool search --onlyvisible --classname '^other$' | head -n1) && [[ -n $other ]]; }
   wait_for 10 other_shown || fail "the other window did not show"
   xdotool windowactivate --sync "$other" 2>/dev/null || xdotool windowfocus --sync "$other"

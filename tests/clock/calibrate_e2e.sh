@@ -10,35 +10,22 @@
 # is a dbus-daemon of the test's own: the machine's clock is never reached.
 set -euo pipefail
 
-here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=../lib/e2e_session.sh
-source "$here/../lib/e2e_session.sh"
+# shellcheck source=../lib/e2e.sh
+source "$(dirname "$0")/../lib/e2e.sh"
 enter_service_test "$@"
+make_work e2e
 
-# shellcheck source=../handling/e2e_lib.sh
-source "$here/../handling/e2e_lib.sh"
-
-readonly Confirmation='澜岫提示'
 # Beijing's today at 12:34:56, within a day of the true time, so no large correction is asked
 # about; in seconds since the epoch.
-readonly ServedDate=$(TZ=Asia/Shanghai date +%F)
-readonly ServedInstant=$(TZ=Asia/Shanghai date -d "$ServedDate 12:34:56" +%s)
+ServedDate=$(TZ=Asia/Shanghai date +%F)
+ServedInstant=$(TZ=Asia/Shanghai date -d "$ServedDate 12:34:56" +%s)
+readonly ServedDate ServedInstant
 export TZ=Asia/Shanghai
-
-stop_service() { "$service" stop --dir "$work/service" >/dev/null 2>&1 || true; }
-trap 'stop_service; cleanup' EXIT
 
 # The private system bus, before anything could reach the machine's own.
 start_mock_clock
 
-# The SetTime calls the mock has seen, from its log, one line each:
-# "SECONDS USEC RELATIVE INTERACTIVE", SECONDS being when it took the call on the system clock.
-set_time_calls() {
-  awk '$2 == "SetTime" && $3 != "raised:" { print $1, $3, $4, $5 }' "$work/clock.calls"
-}
-
-"$service" start --port "$port" --dir "$work/service" --date "$ServedDate" --time 12:34:56 \
-  >/dev/null || fail "the time service did not start"
+start_service "$ServedDate" 12:34:56
 
 start_xvfb
 setup_session

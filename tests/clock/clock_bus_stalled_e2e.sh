@@ -11,25 +11,17 @@
 # machine's clock is never reached.
 set -euo pipefail
 
-here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=../lib/e2e_session.sh
-source "$here/../lib/e2e_session.sh"
+# shellcheck source=../lib/e2e.sh
+source "$(dirname "$0")/../lib/e2e.sh"
 enter_service_test "$@"
-
-# shellcheck source=../handling/e2e_lib.sh
-source "$here/../handling/e2e_lib.sh"
-
-stop_service() { "$service" stop --dir "$work/service" >/dev/null 2>&1 || true; }
+make_work e2e
 
 # The private system bus, before anything could reach the machine's own.
 start_mock_clock
-# shellcheck source=clock_service_lib.sh
-source "$here/clock_service_lib.sh"
-trap 'resume_bus; stop_service; cleanup' EXIT
 pick_zone
 start_program_on_true_time
 
-kill -STOP "$bus_pid"
+kill -STOP "$system_bus_pid"
 clicked_ms=$(now_ms)
 click_window 292 48
 # Pings all the while the program waits to connect (25 s) and its box is up.

@@ -11,21 +11,13 @@
 # machine's clock is never reached.
 set -euo pipefail
 
-here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=../lib/e2e_session.sh
-source "$here/../lib/e2e_session.sh"
+# shellcheck source=../lib/e2e.sh
+source "$(dirname "$0")/../lib/e2e.sh"
 enter_service_test "$@"
-
-# shellcheck source=../handling/e2e_lib.sh
-source "$here/../handling/e2e_lib.sh"
-
-stop_service() { "$service" stop --dir "$work/service" >/dev/null 2>&1 || true; }
+make_work e2e
 
 # The private system bus, before anything could reach the machine's own.
 start_mock_clock
-# shellcheck source=clock_service_lib.sh
-source "$here/clock_service_lib.sh"
-trap 'resume_bus; stop_service; cleanup' EXIT
 pick_zone
 start_program_on_true_time
 
@@ -33,7 +25,7 @@ start_program_on_true_time
 readonly CalibrateX=292 CalibrateY=48
 
 # (a) The bus stands still from before the click for 6 s.
-kill -STOP "$bus_pid"
+kill -STOP "$system_bus_pid"
 click_window $CalibrateX $CalibrateY
 stalled=$(window_answers "$window" 6) ||
   fail "the window did not answer while the bus stood still: $stalled"

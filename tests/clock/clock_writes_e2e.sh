@@ -23,28 +23,17 @@
 # machine's clock is never reached. What the boxes say is read through the box log.
 set -euo pipefail
 
-here=$(cd "$(dirname "$0")" && pwd)
 # Kept in the environment: the script runs again inside a network of its own.
 export XIAOSHI_WRITES_CASE=${4:-${XIAOSHI_WRITES_CASE:-}}
 case_name=$XIAOSHI_WRITES_CASE
-# shellcheck source=../lib/e2e_session.sh
-source "$here/../lib/e2e_session.sh"
+# shellcheck source=../lib/e2e.sh
+source "$(dirname "$0")/../lib/e2e.sh"
 enter_service_test "${@:1:3}"
-
-# shellcheck source=../handling/e2e_lib.sh
-source "$here/../handling/e2e_lib.sh"
+make_work e2e
 
 readonly CalibrateX=292 CalibrateY=48
-readonly Question='校时确认'
-readonly ServiceTool=$service
-readonly PyService=$here/../lib/test_time_service.py
-
-stop_nginx() { "$ServiceTool" stop --dir "$work/service" >/dev/null 2>&1 || true; }
 
 start_mock_clock
-# shellcheck source=clock_service_lib.sh
-source "$here/clock_service_lib.sh"
-trap 'stop_nginx; cleanup' EXIT
 
 # The Beijing time of this machine's clock, in seconds since the epoch and of the day.
 beijing_second_of_day() { TZ=Asia/Shanghai date +%H:%M:%S | awk -F: '{ print $1 * 3600 + $2 * 60 + $3 }'; }
@@ -60,10 +49,10 @@ clear_of_midnight() {
 # it sends is logged to $work/answers.
 start_py_service() {
   : >"$work/answers"
-  /usr/bin/python3 "$PyService" --mode offset --port "$port" --log "$work/answers" \
+  /usr/bin/python3 "$test_service_py" --mode offset --port "$port" --log "$work/answers" \
     --ready "$work/service.port" "$@" 2>"$work/service.err" &
   service_pid=$!
-  started+=($service_pid)
+  started+=("$service_pid")
   wait_for 20 test -s "$work/service.port" || fail "the test time service did not start"
 }
 
@@ -92,20 +81,11 @@ run_program() {
     start_openbox
     desktop_up=1
   fi
-  local asan preload
-  asan=$(ldd "$Program" | awk '/libasan/ { print $3; exit }')
-  preload="${asan:+$asan }${XIAOSHI_BOX_LOG_MODULE:?the box log is not known}"
-  : >"$work/boxes"
   clear_answers
-  TZ=$1 LD_PRELOAD=$preload XIAOSHI_BOX_LOG=$work/boxes start_program
+  TZ=$1 start_program_logging_boxes
   find_window
   wait_for 60 answers_at_least 4 || fail "the start-up requests were not answered"
   sleep 0.3
-}
-
-end_program() {
-  kill "$program_pid" 2>/dev/null || true
-  wait "$program_pid" 2>/dev/null || true
 }
 
 # calibrate: a click, then the first box of the program's; sets $box and $box_title.
@@ -128,8 +108,7 @@ any_box() {
 case $case_name in
 zones)
   # The service's own zone is New York's: it must serve Beijing time all the same.
-  TZ=America/New_York "$ServiceTool" start --port "$port" --dir "$work/service" >/dev/null ||
-    fail "the time service did not start"
+  TZ=America/New_York start_service
   results=()
   for zone in Asia/Shanghai UTC America/New_York; do
     clear_of_midnight
@@ -142,7 +121,7 @@ zones)
     ((${#calls[@]} == before + 1)) || fail "$zone: expected one SetTime more: ${calls[*]}"
     check_true_call "${calls[-1]}"
     results+=("$zone ${offset_ms} ms")
-    end_program
+    stop_program
   done
   echo "measured: off the true time by ${results[*]}"
   echo "PASS: under three zones the program wrote the true instant, within 2 s"
@@ -234,7 +213,7 @@ twelve)
     ((${#calls[@]} == before + 1)) || fail "$form: expected one SetTime more: ${calls[*]}"
     check_true_call "${calls[-1]}"
     echo "measured: $form: $(grep -m1 time.asp "$work/answers" | cut -d' ' -f1) answered; $offset_ms ms off; $said"
-    end_program
+    stop_program
     stop_py_service
   done
   echo "PASS: 12-hour times seeded the clock at start-up and were written true"

@@ -6,15 +6,10 @@
 #   late_network_e2e.sh PROGRAM TIME_SERVICE_BASE TIME_SERVICE_TOOL
 set -euo pipefail
 
-here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=../lib/e2e_session.sh
-source "$here/../lib/e2e_session.sh"
+# shellcheck source=../lib/e2e.sh
+source "$(dirname "$0")/../lib/e2e.sh"
 enter_service_test "$@"
-# shellcheck source=../handling/e2e_lib.sh
-source "$here/../handling/e2e_lib.sh"
-
-stop_service() { "$service" stop --dir "$work/service" >/dev/null 2>&1 || true; }
-trap 'stop_service; cleanup' EXIT
+make_work e2e
 
 start_xvfb
 setup_session
@@ -22,23 +17,18 @@ started_at=$(now_ms)
 start_program
 find_window
 
-# The display line's box.
-shoot_line() { import -window "$window" -crop 201x41+32+32 +repage "$1" 2>/dev/null; }
-differ() { [[ $(compare -metric AE "$1" "$2" null: 2>&1) != 0 ]]; }
-
 # The port stays closed for the first 12 s: the tries at 5 s and before fail.
 sleep_until_ms() { local left=$(($1 - ($(now_ms) - started_at))); ((left <= 0)) || sleep "$((left / 1000)).$(printf %03d $((left % 1000)))"; }
 sleep_until_ms 11000
 shoot_line "$work/note.png" || fail "no picture of the display line"
 sleep_until_ms 12000
-"$service" start --port "$port" --dir "$work/service" --date 2026-12-18 --time 12:34:56 \
-  >/dev/null || fail "the time service did not start"
+start_service 2026-12-18 12:34:56
 
 # The tries come after waits drawn from 5, 10 and 20 s (each between half and all of it), so
 # the third is at 35 s at the latest: by then the line runs, it leaves the note and ticks.
 running() {
-  shoot_line "$work/a.png" && differ "$work/a.png" "$work/note.png" && sleep 1.2 &&
-    shoot_line "$work/b.png" && differ "$work/a.png" "$work/b.png"
+  shoot_line "$work/a.png" && ! same_image "$work/a.png" "$work/note.png" && sleep 1.2 &&
+    shoot_line "$work/b.png" && ! same_image "$work/a.png" "$work/b.png"
 }
 wait_for 30 running || fail "the clock did not come alive after the service came up"
 alive_ms=$(($(now_ms) - started_at))

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "clock/regional_text.h"
-#include "clock_fixture.h"
+#include "tests/lib/date_time_print.h"
 
 namespace xiaoshi {
 namespace {

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "backends/fake/fake_platform.h"
 #include "form/event_router.h"
-#include "platform/fake/fake_platform.h"
 #include "tests/window/window_fixture.h"
 
 namespace xiaoshi {

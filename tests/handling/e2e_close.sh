@@ -2,7 +2,9 @@
 # The close button ends the real program at once, with status 0 and no icon left.
 # Usage: e2e_close.sh PROGRAM
 Program=$1
-source "$(dirname "$0")/e2e_lib.sh"
+# shellcheck source=../lib/e2e.sh
+source "$(dirname "$0")/../lib/e2e.sh"
+enter_desktop_test "$@"
 
 start_desktop
 start_trayer
@@ -17,8 +19,7 @@ xdotool click --repeat 2 --delay 80 1
 wait_for 10 window_viewable || fail "the double-click did not restore the window"
 
 click_window 304 8 # Image2, the close button
-ended() { ! kill -0 "$program_pid" 2>/dev/null; }
-wait_for 10 ended || fail "the close button did not end the program"
+wait_for 10 ended "$program_pid" || fail "the close button did not end the program"
 status=0
 wait "$program_pid" || status=$?
 [[ $status == 0 ]] || fail "the program ended with status $status"

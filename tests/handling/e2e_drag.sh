@@ -2,7 +2,9 @@
 # Dragging the real window by its title strip, with or without a window manager.
 # Usage: e2e_drag.sh PROGRAM [--wm]
 Program=$1
-source "$(dirname "$0")/e2e_lib.sh"
+# shellcheck source=../lib/e2e.sh
+source "$(dirname "$0")/../lib/e2e.sh"
+enter_desktop_test "$@"
 
 start_desktop "${2:-}"
 start_program

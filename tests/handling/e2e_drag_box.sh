@@ -7,23 +7,13 @@
 Program=$1
 # Wide enough for a press more than 2,184 px (32,767 twips) right of the strip.
 xvfb_screen=3200x1024x24
-source "$(dirname "$0")/e2e_lib.sh"
+# shellcheck source=../lib/e2e.sh
+source "$(dirname "$0")/../lib/e2e.sh"
+enter_desktop_test "$@"
 
 start_desktop "${2:-}"
 start_program
 find_window
-
-# A visible window of the program's other than the main one, with the program's title: sets $box.
-find_box_once() {
-  local id
-  box=''
-  for id in $(xdotool search --all --onlyvisible --pid "$program_pid" --name "^${Caption}\$" \
-    2>/dev/null); do
-    [[ $id != "$window" ]] && box=$id && return 0
-  done
-  return 1
-}
-box_gone() { ! xwininfo -id "$box" 2>/dev/null | grep -q 'Map State: IsViewable'; }
 
 xdotool windowmove --sync "$window" 200 150 || true
 wait_for 10 window_at 200 150 || fail "the window did not move to 200 150: $(window_position)"
@@ -38,7 +28,7 @@ kill -STOP "$program_pid"
 pointer_to 2900 600
 xdotool mousedown 3
 kill -CONT "$program_pid"
-wait_for 20 find_box_once || fail "no box after a press 2,700 px from the window"
+wait_for 20 find_box_once "$Caption" || fail "no box after a press 2,700 px from the window"
 
 # Both releases come while the box is up, and the window answers under it.
 xdotool mouseup 3
@@ -46,9 +36,7 @@ xdotool mouseup 1
 summary=$(window_answers "$window" 1) || fail "the window did not answer under the box: $summary"
 echo "under the box: $summary"
 read -r x0 y0 <<<"$(window_position)"
-xdotool windowactivate --sync "$box" key --clearmodifiers Return 2>/dev/null ||
-  xdotool windowfocus --sync "$box" key --clearmodifiers Return
-wait_for 10 box_gone || fail "the box did not close on Return"
+close_box
 
 # No button is held now: wherever the pointer goes, the window stays.
 for spot in "1500 500" "700 300" "2400 900"; do

@@ -4,7 +4,9 @@
 # Usage: e2e_link.sh PROGRAM HOME_PAGE_ADDRESS [--no-browser | --failing-opener]
 Program=$1
 Address=$2
-source "$(dirname "$0")/e2e_lib.sh"
+# shellcheck source=../lib/e2e.sh
+source "$(dirname "$0")/../lib/e2e.sh"
+enter_desktop_test "$@"
 
 start_desktop
 
@@ -12,7 +14,7 @@ if [[ ${3:-} == --no-browser || ${3:-} == --failing-opener ]]; then
   if [[ $3 == --no-browser ]]; then
     # The program finds no xdg-open and no browser at all on its own PATH.
     mkdir -p "$work/empty"
-    start_time_service
+    start_build_service
     PATH=$work/empty start_program
   else
     # xdg-open starts, finds no browser and fails a moment later, as it does on a

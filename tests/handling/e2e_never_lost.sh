@@ -10,8 +10,9 @@
 #            退出, SIGTERM and SIGHUP.
 Program=$1
 case_name=${2:?which case}
-source "$(dirname "$0")/e2e_lib.sh"
-readonly AppId=cn.example.lanxiu.xiaoshi
+# shellcheck source=../lib/e2e.sh
+source "$(dirname "$0")/../lib/e2e.sh"
+enter_desktop_test "$@"
 
 active_window() { xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | awk '{ print $NF }'; }
 window_active() { (($(active_window) == window)); }
@@ -96,8 +97,7 @@ exits)
       ;;
     *) kill -s "$way" "$program_pid" ;;
     esac
-    ended() { ! kill -0 "$program_pid" 2>/dev/null; }
-    wait_for 10 ended || fail "the program did not end on $way"
+    wait_for 10 ended "$program_pid" || fail "the program did not end on $way"
     wait "$program_pid" 2>/dev/null || true
     socket_gone || fail "the socket stayed after $way"
   done

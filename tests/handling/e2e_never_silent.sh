@@ -5,7 +5,9 @@
 # dbus-daemon of the program's starting.
 # Usage: e2e_never_silent.sh PROGRAM VERSION TIME_SERVICE_BASE HOME_PAGE_ADDRESS
 Program=$1 Version=$2 Base=$3 Home=$4
-source "$(dirname "$0")/e2e_lib.sh"
+# shellcheck source=../lib/e2e.sh
+source "$(dirname "$0")/../lib/e2e.sh"
+enter_desktop_test "$@"
 # What the program writes is checked: a sanitized build's list of the leak reports it was
 # told to suppress is none of the program's words.
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0"
@@ -98,7 +100,7 @@ SCRIPT
 # Every other argument is ignored: the window opens as with none.
 "$Program" --foo bar -reverse -- --help >"$work/program.log" 2>&1 &
 program_pid=$!
-started+=($program_pid)
+started+=("$program_pid")
 find_window
 
 # The tray, the first use of the session bus for an icon, and the link's browser.

@@ -4,7 +4,9 @@
 # Usage: e2e_no_tray.sh PROGRAM [--bare]
 #   --bare: no window manager either, so nothing can minimise: the window stays.
 Program=$1
-source "$(dirname "$0")/e2e_lib.sh"
+# shellcheck source=../lib/e2e.sh
+source "$(dirname "$0")/../lib/e2e.sh"
+enter_desktop_test "$@"
 
 start_desktop
 [[ ${2:-} == --bare ]] || start_openbox

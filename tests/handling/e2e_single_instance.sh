@@ -6,11 +6,12 @@
 #          without it there is no session bus and a socket in the runtime folder serves.
 #   --wm:  openbox manages the windows, and the window must end up active.
 Program=$1
-source "$(dirname "$0")/e2e_lib.sh"
+# shellcheck source=../lib/e2e.sh
+source "$(dirname "$0")/../lib/e2e.sh"
+enter_desktop_test "$@"
 # What the program writes is checked: a sanitized build's list of the leak reports it was
 # told to suppress is none of the program's words.
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0"
-readonly AppId=cn.example.lanxiu.xiaoshi
 bus='' wm=''
 for option in "${@:2}"; do
   case $option in
@@ -20,14 +21,8 @@ for option in "${@:2}"; do
   esac
 done
 
-start_desktop $wm
-if [[ -n $bus ]]; then
-  dbus-daemon --session --nofork --address="unix:path=$work/session-bus" --print-address=1 \
-    >"$work/bus.address" 2>"$work/bus.log" &
-  started+=($!)
-  wait_for 20 test -s "$work/bus.address" || fail "the session bus did not start"
-  export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus.address")
-fi
+start_desktop "$wm"
+[[ -z $bus ]] || start_session_bus
 name_owned() { bus_name_owned --session "$AppId"; }
 start_trayer
 start_program
@@ -87,10 +82,10 @@ wait_for 10 test -z "$(xdotool search --onlyvisible --name "^${Caption}\$" 2>/de
   fail "the window stayed after the program ended"
 "$Program" >"$work/a.log" 2>&1 &
 a=$!
-started+=($a)
+started+=("$a")
 "$Program" >"$work/b.log" 2>&1 &
 b=$!
-started+=($b)
+started+=("$b")
 one_ended() { ! kill -0 "$a" 2>/dev/null || ! kill -0 "$b" 2>/dev/null; }
 wait_for 40 one_ended || fail "both of two starts at once are still running"
 if kill -0 "$a" 2>/dev/null; then ended=$b running=$a; else ended=$a running=$b; fi

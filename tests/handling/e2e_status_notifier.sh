@@ -4,16 +4,14 @@
 # Usage: e2e_status_notifier.sh PROGRAM
 Program=$1
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/e2e_lib.sh"
+# shellcheck source=../lib/e2e.sh
+source "$here/../lib/e2e.sh"
+enter_desktop_test "$@"
 
 setup_session
 
 # A private session bus, with a watcher and host on it.
-dbus-daemon --session --nofork --address="unix:path=$work/session-bus" --print-address=1 \
-  >"$work/bus.address" 2>"$work/bus.log" &
-started+=($!)
-wait_for 20 test -s "$work/bus.address" || fail "the session bus did not start"
-export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus.address")
+start_session_bus
 
 has_owner() { bus_name_owned --session "$1"; }
 
@@ -21,7 +19,7 @@ has_owner() { bus_name_owned --session "$1"; }
 start_watcher() {
   /usr/bin/python3 "$here/status_notifier_watcher.py" "$work/watcher.log" 2>"$work/watcher.err" &
   watcher_pid=$!
-  started+=($watcher_pid)
+  started+=("$watcher_pid")
   wait_for 20 has_owner org.kde.StatusNotifierWatcher ||
     fail "the watcher did not start: $(cat "$work/watcher.err")"
 }

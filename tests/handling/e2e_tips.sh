@@ -3,7 +3,9 @@
 # and on the link shows a tip; on the display line, none.
 # Usage: e2e_tips.sh PROGRAM
 Program=$1
-source "$(dirname "$0")/e2e_lib.sh"
+# shellcheck source=../lib/e2e.sh
+source "$(dirname "$0")/../lib/e2e.sh"
+enter_desktop_test "$@"
 
 start_desktop
 start_program

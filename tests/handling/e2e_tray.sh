@@ -2,7 +2,9 @@
 # Hiding the real window into a real XEmbed tray (trayer) and bringing it back.
 # Usage: e2e_tray.sh PROGRAM [--wm]
 Program=$1
-source "$(dirname "$0")/e2e_lib.sh"
+# shellcheck source=../lib/e2e.sh
+source "$(dirname "$0")/../lib/e2e.sh"
+enter_desktop_test "$@"
 
 start_desktop "${2:-}"
 start_trayer

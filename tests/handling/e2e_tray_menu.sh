@@ -4,7 +4,9 @@
 # is hidden in it gives the window back where it was.
 # Usage: e2e_tray_menu.sh PROGRAM [--wm]
 Program=$1
-source "$(dirname "$0")/e2e_lib.sh"
+# shellcheck source=../lib/e2e.sh
+source "$(dirname "$0")/../lib/e2e.sh"
+enter_desktop_test "$@"
 
 start_desktop "${2:-}"
 start_trayer

@@ -8,46 +8,17 @@
 # the port is surely free, and no other test's program can reach this service and add requests.
 set -euo pipefail
 
-here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=../lib/e2e_session.sh
-source "$here/../lib/e2e_session.sh"
+# shellcheck source=../lib/e2e.sh
+source "$(dirname "$0")/../lib/e2e.sh"
 enter_service_test "$@"
+make_work four
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/xiaoshi-four.XXXXXX")
-started=()
-cleanup() {
-  end_started
-  "$service" stop --dir "$work/service" || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  for log in "$work/service/access.log" "$work/program.log"; do
-    if [ -s "$log" ]; then
-      echo "--- $log" >&2
-      cat "$log" >&2
-    fi
-  done
-  exit 1
-}
-
-"$service" start --port "$port" --dir "$work/service" >/dev/null || fail "the time service did not start"
+start_service
 log=$work/service/access.log
 
 start_xvfb
-
-# A bus address that names no socket: with none at all, the D-Bus library
-# would start a bus of its own for the display, which outlives the test.
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus"
-export QT_QPA_PLATFORM=xcb
-export HOME=$work/home XDG_RUNTIME_DIR=$work/run
-mkdir -m 700 "$HOME" "$XDG_RUNTIME_DIR"
-
-"$Program" >"$work/program.log" 2>&1 &
-program_pid=$!
-started+=("$program_pid")
+setup_session
+start_program
 
 four_seen() { [ -f "$log" ] && [ "$(wc -l <"$log")" -ge 4 ]; }
 wait_for 30 four_seen || fail "the program did not make four requests"

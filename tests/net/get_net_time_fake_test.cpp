@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "backends/fake/fake_platform.h"
 #include "net/time_service.h"
-#include "platform/fake/fake_platform.h"
 #include "xiaoshi/settings.h"
 
 namespace xiaoshi {
@@ -70,6 +70,50 @@ TEST(GetNetTimeFakeSession, NoSessionAsksNothingAndGivesEmpty) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, GetNetTimeFake, testing::ValuesIn(fakeCases),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// Only a 2xx status makes a body an answer. Each body here reads as a good date or
+// time, so the status alone refuses it; a refused date asks no time, and a refused
+// time drops the date.
+TEST(GetNetTimeFakeStatus, OnlyA2xxBodyIsAnAnswer) {
+  struct Case {
+    const char* name;
+    int dateStatus;
+    int timeStatus;
+    std::string expected;
+    std::vector<std::string> calls;
+  };
+  const std::vector<Case> cases = {
+      {"both 200", 200, 200, "2026-12-18 08:30:05", {GetDate, GetTime}},
+      {"the first 2xx", 200, 201, "2026-12-18 08:30:05", {GetDate, GetTime}},
+      {"the last 2xx", 299, 200, "2026-12-18 08:30:05", {GetDate, GetTime}},
+      {"a missing date page", 404, 200, "", {GetDate}},
+      {"a server error for the date", 500, 200, "", {GetDate}},
+      {"a missing time page drops the date", 200, 404, "", {GetDate, GetTime}},
+      {"a server error for the time drops the date", 200, 500, "", {GetDate, GetTime}},
+      {"unavailable", 503, 200, "", {GetDate}},
+      {"no status at all", 0, 200, "", {GetDate}},
+      {"below 2xx", 199, 200, "", {GetDate}},
+      {"above 2xx", 300, 200, "", {GetDate}},
+      {"a redirect not followed", 302, 200, "", {GetDate}},
+      {"not modified", 200, 304, "", {GetDate, GetTime}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::FakePlatform platform;
+    platform.http.answer(DateUrl, fake::FakeAnswer::text("2026-12-18", c.dateStatus));
+    platform.http.answer(TimeUrl, fake::FakeAnswer::text("08:30:05", c.timeStatus));
+    RequestTimes times{-1s, -2s};
+    RequestTimes dateTimes{-1s, -2s};
+
+    EXPECT_EQ(GetNetTime(3, platform.http, platform.codec, Base, &times, &dateTimes), c.expected);
+    EXPECT_EQ(platform.log.calls(), c.calls);
+    EXPECT_EQ(platform.http.liveSessions, 0) << "a session outlived its call";
+    if (c.expected.empty()) {
+      EXPECT_EQ(times.sent, -1s) << "a refused answer reports no times";
+      EXPECT_EQ(dateTimes.sent, -1s) << "a refused answer reports no times";
+    }
+  }
+}
 
 // The times reported are the time request's own, never the date's, and only from a
 // call that succeeded: the date takes 1 s here, the time 2 s.

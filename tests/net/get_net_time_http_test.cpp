@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "backends/linux/boottime_clock.h"
+#include "backends/linux/iconv_codec.h"
+#include "backends/qt_network/qt_http.h"
 #include "loopback_server.h"
 #include "net/time_service.h"
-#include "platform/linux/boottime_clock.h"
-#include "platform/linux/iconv_codec.h"
-#include "platform/qt_network/qt_http.h"
 
 namespace xiaoshi {
 namespace {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +22,9 @@ struct ScriptedAnswer {
   bool chunked = false;                   // no Content-Length, the body in pieces
   std::string contentEncoding;            // sent as Content-Encoding when not empty
   std::chrono::milliseconds delay{0};     // how long the server waits before answering
+  // When set, the connection closes after this many bytes of a body that declares its
+  // whole length.
+  std::optional<std::size_t> cutAfter;
 };
 
 inline ScriptedAnswer ok(std::string body) {
@@ -46,6 +50,10 @@ inline ScriptedAnswer chunked(std::string body) {
 inline ScriptedAnswer declared(std::string body, std::string contentType) {
   ScriptedAnswer answer = ok(std::move(body));
   answer.contentType = std::move(contentType);
+  return answer;
+}
+inline ScriptedAnswer cutShort(ScriptedAnswer answer, std::size_t after) {
+  answer.cutAfter = after;
   return answer;
 }
 inline ScriptedAnswer late(ScriptedAnswer answer, std::chrono::milliseconds delay) {
@@ -131,7 +139,17 @@ private:
       response.set_header("Content-Encoding", answer.contentEncoding);
     if (!answer.location.empty())
       response.set_header("Location", answer.location);
-    if (answer.chunked) {
+    if (answer.cutAfter) {
+      const std::string body = answer.body.substr(0, *answer.cutAfter);
+      response.set_content_provider(
+          answer.body.size(), answer.contentType,
+          [body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+            if (offset < body.size())
+              sink.write(body.data() + offset, body.size() - offset);
+            // The rest never comes: the server drops the connection.
+            return offset < body.size();
+          });
+    } else if (answer.chunked) {
       const std::string body = answer.body;
       response.set_chunked_content_provider(
           answer.contentType, [body](std::size_t offset, httplib::DataSink& sink) {

@@ -9,8 +9,8 @@ set -euo pipefail
 service=$1
 as_nobody=${2:-}
 
-# shellcheck source=../lib/e2e_session.sh
-source "$(cd "$(dirname "$0")" && pwd)/../lib/e2e_session.sh"
+# shellcheck source=../lib/e2e.sh
+source "$(dirname "$0")/../lib/e2e.sh"
 enter_own_network "" "$@"
 
 nobody_is_mapped() {
@@ -28,21 +28,12 @@ if [ "$as_nobody" = --as-nobody ]; then
   run=(setpriv --reuid=nobody --regid="$(id -gn nobody)" --clear-groups)
 fi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/xiaoshi-service.XXXXXX")
+make_work service
 chmod 755 "$work"
 [ ${#run[@]} -eq 0 ] || chown nobody "$work"
 prefix=$work/prefix
-cleanup() {
-  "${run[@]}" "$service" stop --dir "$prefix" >/dev/null 2>&1 || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  [ ! -s "$prefix/error.log" ] || cat "$prefix/error.log" >&2
-  exit 1
-}
+# The service is this test's subject, started in its own prefix and perhaps as nobody.
+trap '"${run[@]}" "$service" stop --dir "$prefix" >/dev/null 2>&1 || true; cleanup' EXIT
 
 free_port() {
   python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'

@@ -9,14 +9,10 @@
 #   package_test.sh icons    --work DIR --source TOP
 set -euo pipefail
 
-AppId=cn.example.lanxiu.xiaoshi
-Title=澜岫时间校对器
+# The end-to-end library: the run step's network and X server, and fail.
+# shellcheck source=../lib/e2e.sh
+source "$(dirname "$0")/../lib/e2e.sh"
 IconSizes=(16 22 24 32 48 64 128 256)
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
 
 mode=${1:-}
 shift || true
@@ -139,7 +135,7 @@ contents)
   [ -f "$entry" ] || fail "no menu entry $AppId.desktop"
   [ "$(desktop_value "$entry" Exec)" = xiaoshi ] || fail "Exec is not xiaoshi"
   [ "$(desktop_value "$entry" Icon)" = "$AppId" ] || fail "Icon is not $AppId"
-  [ "$(desktop_value "$entry" Name)" = "$Title" ] || fail "Name is not $Title"
+  [ "$(desktop_value "$entry" Name)" = "$Caption" ] || fail "Name is not $Caption"
   grep -q "<launchable type=\"desktop-id\">$AppId.desktop</launchable>" \
     "$root/usr/share/metainfo/$AppId.metainfo.xml" || fail "the metainfo launches another entry"
 
@@ -182,8 +178,6 @@ run)
   [ -n "$port" ] && [ -n "$service" ] || fail "--port and --service are needed"
   # In a network namespace of its own the port is surely free, and no other test's program
   # can reach this service and add requests. Where there is none, the test's lock serves.
-  # shellcheck source=../lib/e2e_session.sh
-  source "$(cd "$(dirname "$0")" && pwd)/../lib/e2e_session.sh"
   enter_own_network "no network namespace here; the service shares this machine's loopback" \
     run --work "$work" --port "$port" --service "$service"
   root=$(unpack run-root)
@@ -191,10 +185,13 @@ run)
   "$service" stop --dir "$dir" >/dev/null 2>&1 || true
   "$service" start --port "$port" --dir "$dir" --date 2026-12-18 --time 12:34:56 >/dev/null ||
     fail "the time service did not start on 127.0.0.1:$port"
-  trap '"$service" stop --dir "$dir" >/dev/null 2>&1 || true' EXIT
+  started=()
+  trap '"$service" stop --dir "$dir" >/dev/null 2>&1 || true; end_started' EXIT
+  xvfb_screen=800x600x24
+  start_xvfb
   # The installed program uses the system's Qt: no library path of the build is given.
-  LC_ALL=C.UTF-8 xvfb-run -a -s "-screen 0 800x600x24" \
-    "$0" inner --work "$work" --port "$port" || fail "the installed program did not show its window"
+  LC_ALL=C.UTF-8 "$0" inner --work "$work" --port "$port" ||
+    fail "the installed program did not show its window"
   mapfile -t requests <"$dir/access.log"
   expected=("GET /time/date.asp 200" "GET /time/time.asp 200" "GET /time/date.asp 200"
     "GET /time/time.asp 200")
@@ -209,7 +206,8 @@ inner)
   # Nothing of this session may reach the program: no session bus, no proxy for loopback,
   # a runtime folder of its own.
   runtime=$work/runtime
-  mkdir -p -m 700 -- "$runtime"
+  mkdir -p -- "$runtime"
+  chmod 700 -- "$runtime"
   env -u WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS="unix:path=$runtime/no-session-bus" XDG_RUNTIME_DIR="$runtime" \
     no_proxy=127.0.0.1,localhost NO_PROXY=127.0.0.1,localhost "$bin" &
   pid=$!
@@ -221,11 +219,11 @@ inner)
       wait "$pid" || status=$?
       fail "the program ended with status $status before its window appeared"
     }
-    window=$(xdotool search --onlyvisible --name "^$Title\$" 2>/dev/null | head -n 1 || true)
+    window=$(xdotool search --onlyvisible --name "^$Caption\$" 2>/dev/null | head -n 1 || true)
     [ -n "$window" ] && break
     sleep 0.1
   done
-  [ -n "$window" ] || fail "no window named $Title within 30 s"
+  [ -n "$window" ] || fail "no window named $Caption within 30 s"
   # Docks match a window to its menu entry by WM_CLASS.
   class=$(xprop -id "$window" WM_CLASS | sed -n 's/.*= ".*", "\(.*\)"$/\1/p')
   wanted=$(desktop_value "$work/run-root/usr/share/applications/$AppId.desktop" StartupWMClass)

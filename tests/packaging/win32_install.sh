@@ -9,9 +9,10 @@
 set -euo pipefail
 Program=$1 WineRun=$2 TimeService=$3 Base=$4 Version=$5 Mode=$6
 packaging_tests=$(cd "$(dirname "$0")" && pwd)
-source "$packaging_tests/../platform/win32/e2e_wine_lib.sh"
+# shellcheck source=../lib/wine.sh
+source "$packaging_tests/../lib/wine.sh"
+enter_wine_test "$@"
 
-readonly AppId=cn.example.lanxiu.xiaoshi
 readonly UninstallKey="Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$AppId"
 readonly RunKey='Software\Microsoft\Windows\CurrentVersion\Run'
 inspect=(python3 "$packaging_tests/wine_prefix.py")
@@ -22,7 +23,7 @@ export XIAOSHI_WINE_SHARED_RUN=$work/wine-session XIAOSHI_WINE_KEEP=1
 prefix=$XIAOSHI_WINE_SHARED_RUN/prefix
 # Wine finds a prefix's server through TMPDIR, which wine-run sets to the run's own.
 server() { env WINEPREFIX="$prefix" TMPDIR="$XIAOSHI_WINE_SHARED_RUN/tmp" wineserver "$@"; }
-trap 'server -k 2>/dev/null || true; stop_service; cleanup' EXIT
+trap 'server -k 2>/dev/null || true; cleanup' EXIT
 
 # Waits for every process of the prefix to end and its server with them; the server then
 # has written the registry files.
@@ -122,8 +123,7 @@ check_window_size_and_title
 # to close first.
 first=$program_pid
 install "${switches[@]}" /AUTOSTART
-gone() { ! kill -0 "$1" 2>/dev/null; }
-wait_for 10 gone "$first" || fail "the installer left the program running"
+wait_for 10 ended "$first" || fail "the installer left the program running"
 [[ $(value $hive "$RunKey" "$AppId") == "\"$WinDir\\xiaoshi.exe\"" ]] ||
   fail "no login entry after /AUTOSTART:"$'\n'"$(values $hive "$RunKey")"
 ! grep -qF "$AppId" "$prefix/$other_hive" || fail "an install for $Mode wrote to $other_hive"
@@ -138,7 +138,7 @@ timeout 120 "$WineRun" "${BASH_REMATCH[1]}" "${quiet_switches[@]}" >"$work/unins
   fail "the uninstaller failed: $(cat "$work/uninstall.log")"
 # The uninstaller runs on from a copy of itself in the temporary folder.
 settle
-gone "$program_pid" || fail "the uninstaller left the program running"
+ended "$program_pid" || fail "the uninstaller left the program running"
 
 [[ ! -e $Dir ]] || fail "the uninstaller left $Dir: $(ls -A "$Dir")"
 [[ ! -e $Link ]] || fail "the uninstaller left the shortcut"

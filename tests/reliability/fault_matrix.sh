@@ -7,8 +7,12 @@
 # Usage: fault_matrix.sh PROGRAM TIME_SERVICE_BASE [--report FILE] [ROW...]
 Program=$1
 Base=$2
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/session.sh"
+# shellcheck source=../lib/e2e.sh
+source "$(dirname "$0")/../lib/e2e.sh"
+# In a network namespace of its own the service's fixed port is ours alone; without one the
+# test's lock has to do.
+enter_own_network "no network namespace here; the time service port is shared" "$@"
+make_work rel
 shift 2
 
 report=''
@@ -90,14 +94,14 @@ run_row() {
   local start_expect=$2 calibrate_expect=$3
   verdict=ok
   : >"$work/requests"
-  [[ $fault == refused ]] || start_server "$fault"
+  [[ $fault == refused ]] || start_fault_server "$fault"
   local calls_before t0 t1 startup_ms settled_ms calibrate_ms answer_ms shown calls
   local startup_pings click_pings
-  calls_before=$(set_time_calls)
+  calls_before=$(set_time_seen)
 
   t0=$(now_ms)
   start_program
-  wait_for 60 main_window_shown || fail "[$fault] the window did not show"
+  wait_for 60 find_window_once || fail "[$fault] the window did not show"
   t1=$(now_ms)
   startup_ms=$((t1 - t0))
   xdotool windowmove --sync "$window" 0 0 2>/dev/null || true
@@ -106,7 +110,7 @@ run_row() {
   # request taken has been answered or given up and no new one came for 1.5 s.
   rm -f "$work/settled"
   (settle_watch "$work/settled") &
-  started+=($!)
+  started+=("$!")
   ping_until "$work/settled" "$work/startup-pings"
   settled_ms=$(($(cat "$work/settled") - t0))
   pings_column "$work/startup-pings" startup_pings
@@ -151,13 +155,13 @@ run_row() {
   t0=$(now_ms)
   click_window 292 48
   local title=$Caption
-  [[ $calibrate_expect == confirm ]] && title=$ConfirmTitle
+  [[ $calibrate_expect == confirm ]] && title=$Confirmation
   box=''
   rm -f "$work/box-shown"
   (ping_until "$work/box-shown" "$work/click-pings") &
   local pinger=$!
-  started+=($pinger)
-  if wait_for 30 box_shown "$title"; then
+  started+=("$pinger")
+  if wait_for 30 find_box_once "$title"; then
     calibrate_ms=$(($(now_ms) - t0))
     touch "$work/box-shown"
     wait "$pinger" || true
@@ -169,7 +173,7 @@ run_row() {
         row_failed "the box is not the failure box"
       fi
     fi
-    close_box "$box" "$title" || row_failed "the box did not close"
+    try_close_box "$title" || row_failed "the box did not close"
   else
     calibrate_ms=-
     touch "$work/box-shown"
@@ -177,7 +181,7 @@ run_row() {
     row_failed "no box after the calibrate click"
   fi
   pings_column "$work/click-pings" click_pings
-  calls=$(($(set_time_calls) - calls_before))
+  calls=$(($(set_time_seen) - calls_before))
   case $calibrate_expect in
   failure | slow) ((calls == 0)) || row_failed "the mock clock service saw $calls SetTime calls" ;;
   confirm) ((calls == 1)) || row_failed "the mock clock service saw $calls SetTime calls, not 1" ;;
@@ -204,7 +208,7 @@ run_row() {
     row_failed "the program reported: $(grep -m3 -E 'runtime error|Sanitizer' "$work/program.log")"
   fi
   stop_program
-  stop_server
+  stop_fault_server
   results+=("| $fault | $startup_ms | $settled_ms | $startup_pings | $shown | $calibrate_ms | $click_pings | $calls | $fetches | $answer_ms | $verdict |")
   echo "$fault: window after ${startup_ms} ms, requests over after ${settled_ms} ms" \
     "(pings: $startup_pings), $shown; calibrate ${calibrate_ms} ms to the box (pings:" \

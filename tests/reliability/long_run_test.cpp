@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "backends/fake/fake_platform.h"
 #include "form/form_time.h"
-#include "platform/fake/fake_platform.h"
 #include "xiaoshi/settings.h"
 
 namespace xiaoshi {

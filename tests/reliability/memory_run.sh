@@ -7,8 +7,12 @@
 # With --clicks-per-sample 0 the program only ticks.
 Program=$1
 Base=$2
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/session.sh"
+# shellcheck source=../lib/e2e.sh
+source "$(dirname "$0")/../lib/e2e.sh"
+# In a network namespace of its own the service's fixed port is ours alone; without one the
+# test's lock has to do.
+enter_own_network "no network namespace here; the time service port is shared" "$@"
+make_work rel
 shift 2
 
 seconds=600
@@ -33,13 +37,10 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0:thread_l
 setup_session
 start_xvfb
 start_mock_clock
-python3 "$here/../lib/test_time_service.py" --mode fault-good --port "$port" \
-  --ready "$work/ready" --log "$work/requests" >"$work/server.log" 2>&1 &
-started+=($!)
-wait_for 10 test -s "$work/ready" || fail "the time service did not start"
+start_fault_server good
 
 start_program
-wait_for 30 main_window_shown || fail "the window did not show"
+wait_for 30 find_window_once || fail "the window did not show"
 # Clicks are ignored while the start-up requests are out.
 startup_done() { [[ -f $work/requests ]] && (($(grep -c . "$work/requests") >= 4)); }
 wait_for 30 startup_done || fail "the start-up requests did not arrive"
@@ -51,10 +52,9 @@ rss_kib() { awk '/^VmRSS:/ { print $2 }' "/proc/$program_pid/status"; }
 # One calibration: click, the confirmation, close it.
 calibrate() {
   click_window 292 48
-  wait_for 20 confirmation_shown || fail "no confirmation after a calibrate click"
-  close_box "$box" "$ConfirmTitle" || fail "the confirmation did not close"
+  wait_for 20 find_box_once "$Confirmation" || fail "no confirmation after a calibrate click"
+  try_close_box "$Confirmation" || fail "the confirmation did not close"
 }
-confirmation_shown() { box=$(windows_named "$ConfirmTitle" | head -n1); [[ -n $box ]]; }
 
 # Warm-up: the first calibrations load D-Bus, fonts and the box's widgets.
 for _ in 1 2 3; do calibrate; done

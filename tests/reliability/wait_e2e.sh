@@ -7,8 +7,12 @@
 Program=$1
 Base=$2
 Fault=$3
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/session.sh"
+# shellcheck source=../lib/e2e.sh
+source "$(dirname "$0")/../lib/e2e.sh"
+# In a network namespace of its own the service's fixed port is ours alone; without one the
+# test's lock has to do.
+enter_own_network "no network namespace here; the time service port is shared" "$@"
+make_work rel
 
 case $Fault in
 # Start-up: a failed date ends the first call, then the date and the time calls fail alone.
@@ -23,7 +27,7 @@ fault_server_port "$Base"
 setup_session
 start_xvfb
 start_mock_clock
-start_server "$Fault"
+start_fault_server "$Fault"
 
 # check_pings LOG WHAT: every ping of LOG answered within 100 ms.
 check_pings() {
@@ -35,13 +39,13 @@ check_pings() {
 }
 
 start_program
-wait_for 60 main_window_shown || fail "the window did not show"
+wait_for 60 find_window_once || fail "the window did not show"
 xdotool windowmove --sync "$window" 0 0 2>/dev/null || true
 
 # Start-up: pinged until the service has ended all the start-up answers.
 startup_over() { (($(answers_ended) >= startup_requests)); }
 (wait_for 90 startup_over; touch "$work/startup-over") &
-started+=($!)
+started+=("$!")
 ping_until "$work/startup-over" "$work/startup-pings"
 startup_over || fail "the start-up requests did not end within 90 s"
 check_pings "$work/startup-pings" "start-up"
@@ -51,14 +55,14 @@ check_pings "$work/startup-pings" "start-up"
 # The calibration: the first click waits for its answers; meanwhile the window is pinged,
 # dragged by its title strip, and clicked again.
 : >"$work/requests"
-calls_before=$(set_time_calls)
+calls_before=$(set_time_seen)
 click_window 292 48
 box_file=$work/box-shown
-(wait_for 60 box_shown "$title" && echo "$box" >"$box_file.tmp" && mv "$box_file.tmp" "$box_file") &
-started+=($!)
+(wait_for 60 find_box_once "$title" && echo "$box" >"$box_file.tmp" && mv "$box_file.tmp" "$box_file") &
+started+=("$!")
 ping_until "$box_file" "$work/click-pings" &
 pinger=$!
-started+=($pinger)
+started+=("$pinger")
 
 sleep 1
 [[ ! -e $box_file ]] || fail "the box came before the service could have answered"
@@ -76,9 +80,9 @@ check_pings "$work/click-pings" "calibration"
 (($(windows_named "$title" | grep -cvx "$window") == 1)) || fail "more than one box"
 (($(requests_taken) == click_requests)) ||
   fail "the calibration made $(requests_taken) requests, not $click_requests: the second click ran"
-(($(set_time_calls) - calls_before == set_time)) ||
-  fail "the mock clock service saw $(($(set_time_calls) - calls_before)) SetTime calls, not $set_time"
-close_box "$box" "$title" || fail "the box did not close"
+(($(set_time_seen) - calls_before == set_time)) ||
+  fail "the mock clock service saw $(($(set_time_seen) - calls_before)) SetTime calls, not $set_time"
+try_close_box "$title" || fail "the box did not close"
 
 kill -0 "$program_pid" 2>/dev/null || fail "the program ended: $(tail -5 "$work/program.log")"
 if grep -qE 'runtime error|Sanitizer' "$work/program.log"; then

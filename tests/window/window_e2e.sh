@@ -16,9 +16,9 @@ for option in "${@:5}"; do
   --dark) Dark=--dark ;;
   esac
 done
-here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=../handling/e2e_lib.sh
-source "$here/../handling/e2e_lib.sh"
+# shellcheck source=../lib/e2e.sh
+source "$(dirname "$0")/../lib/e2e.sh"
+enter_desktop_test "$@"
 
 start_xvfb
 setup_session
