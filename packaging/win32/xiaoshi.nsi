@@ -17,7 +17,7 @@ ManifestDPIAware true
 !define PUBLISHER "澜岫"
 ; The desktop id names the uninstall key and the autostart value, as it names the
 ; program's mutex and the Linux menu entry.
-!define APP_ID "cn.example.lanxiu.xiaoshi"
+!define APP_ID "com.example.lanxiu.xiaoshi"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${APP_ID}"
 !define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
 ; The class of the program's one window (backends/win32/form_window.cpp).

@@ -11,7 +11,7 @@
 Program=$1
 case_name=${2:?which case}
 source "$(dirname "$0")/e2e_lib.sh"
-readonly AppId=cn.example.lanxiu.xiaoshi
+readonly AppId=com.example.lanxiu.xiaoshi
 
 active_window() { xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | awk '{ print $NF }'; }
 window_active() { (($(active_window) == window)); }

@@ -10,7 +10,7 @@ source "$(dirname "$0")/e2e_lib.sh"
 # What the program writes is checked: a sanitized build's list of the leak reports it was
 # told to suppress is none of the program's words.
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0"
-readonly AppId=cn.example.lanxiu.xiaoshi
+readonly AppId=com.example.lanxiu.xiaoshi
 bus='' wm=''
 for option in "${@:2}"; do
   case $option in

@@ -11,7 +11,7 @@
 Program=$1
 case_name=${2:?which case}
 source "$(dirname "$0")/e2e_lib.sh"
-readonly AppId=cn.example.lanxiu.xiaoshi
+readonly AppId=com.example.lanxiu.xiaoshi
 # The window shows within a second whatever the bus does; a sanitizer build on a machine
 # busy with other tests takes up to a few hundred milliseconds for a start, so the bound
 # checked here has half a second more.

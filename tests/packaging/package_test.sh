@@ -9,7 +9,7 @@
 #   package_test.sh icons    --work DIR --source TOP
 set -euo pipefail
 
-AppId=cn.example.lanxiu.xiaoshi
+AppId=com.example.lanxiu.xiaoshi
 Title=澜岫时间校对器
 IconSizes=(16 22 24 32 48 64 128 256)
 
@@ -176,6 +176,28 @@ contents)
   grep -q '<project_license>MIT</project_license>' "$metainfo" || fail "the metainfo's project licence is not MIT"
   grep -q '<metadata_license>CC0-1.0</metadata_license>' "$metainfo" ||
     fail "the metainfo's own licence is not CC0-1.0"
+
+  # Placeholder names are those reserved for examples (RFC 2606, RFC 6761), which nobody can
+  # register: in the package's fields and files, the home page the program opens (its
+  # --version names it) and the source's documents. A name with "example" in a label is
+  # example.com, .net or .org or a name under them (or the same reversed, as the
+  # application id), or ends in the .example domain.
+  texts() {
+    dpkg-deb -f "$deb"
+    find "$root" -type f ! -name '*.so' ! -name '*.png' ! -path '*/bin/*' -print0 |
+      while IFS= read -r -d '' file; do
+        case $file in *.gz) zcat -- "$file" ;; *) cat -- "$file" ;; esac
+      done
+    env -i "$bin" --version
+    cat "$source"/{README.md,CONTRIBUTING.md} "$source"/docs/*.md "$source"/cmake/Settings.cmake
+    find "$source"/{debian,deploy,packaging} -type f ! -name '*.png' -exec cat -- {} +
+  }
+  example_names=$(texts | sed 's/\\f[BIRP]//g' |
+    grep -aoiE '([a-z0-9-]+\.)*[a-z0-9-]*example[a-z0-9-]*(\.[a-z0-9-]+)+' | LC_ALL=C sort -u)
+  [ -n "$example_names" ] || fail "no example name found: the check reads nothing"
+  unreserved=$(grep -viE '^(([a-z0-9-]+\.)*example\.(com|net|org)|(com|net|org)\.example(\.[a-z0-9-]+)*|([a-z0-9-]+\.)+example)$' \
+    <<<"$example_names" || true)
+  [ -z "$unreserved" ] || fail "names that are not reserved for examples:"$'\n'"$unreserved"
   ;;
 
 run)

@@ -11,7 +11,7 @@ Program=$1 WineRun=$2 TimeService=$3 Base=$4 Version=$5 Mode=$6
 packaging_tests=$(cd "$(dirname "$0")" && pwd)
 source "$packaging_tests/../backends/win32/e2e_wine_lib.sh"
 
-readonly AppId=cn.example.lanxiu.xiaoshi
+readonly AppId=com.example.lanxiu.xiaoshi
 readonly UninstallKey="Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$AppId"
 readonly RunKey='Software\Microsoft\Windows\CurrentVersion\Run'
 inspect=(python3 "$packaging_tests/wine_prefix.py")
