@@ -72,6 +72,12 @@ build)
   for stray in "$(dirname "$source")"/xiaoshi_*.{deb,changes,buildinfo}; do
     [ ! -e "$stray" ] || fail "dpkg-buildpackage wrote $stray beside the source"
   done
+  # Debian's build is optimised, with Debian's flags (dpkg-buildflags: fortify and the rest)
+  # and the release build's -O3, where GCC warns of what the -O0 test builds never show; it
+  # has no -Werror, so that a newer compiler cannot break the package. Here a warning fails
+  # all the same: the compiler's, CMake's, and those of Debian's tools about their options.
+  warnings=$(grep -E 'warning:|CMake Warning' "$work/dpkg-buildpackage.log" || true)
+  [ -z "$warnings" ] || fail "the package's build warned:"$'\n'"$warnings"
   echo "built $(package)"
   ;;
 
@@ -231,7 +237,8 @@ inner)
   # Nothing of this session may reach the program: no session bus, no proxy for loopback,
   # a runtime folder of its own.
   runtime=$work/runtime
-  mkdir -p -m 700 -- "$runtime"
+  mkdir -p -- "$runtime"
+  chmod 700 -- "$runtime"
   env -u WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS="unix:path=$runtime/no-session-bus" XDG_RUNTIME_DIR="$runtime" \
     no_proxy=127.0.0.1,localhost NO_PROXY=127.0.0.1,localhost "$bin" &
   pid=$!
