@@ -2,7 +2,7 @@
 # the program reads no configuration at run time.
 set(TimeServiceBase "http://127.0.0.1:8053" CACHE STRING
     "Scheme, host and optional port of the time service, no path, no trailing slash")
-set(HomePageAddress "https://lanxiu.example.cn/" CACHE STRING
+set(HomePageAddress "https://lanxiu.example.com/" CACHE STRING
     "The web address the 推荐 link opens")
 
 if(NOT TimeServiceBase MATCHES "^https?://[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?(:[0-9]+)?$"

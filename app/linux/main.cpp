@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
 
   // One program per session: a second start shows the first one's window and ends. The
   // lock and the socket decide it before the display is opened, and no bus has a say.
-  const QString desktopId = QStringLiteral("cn.example.lanxiu.xiaoshi");
+  const QString desktopId = QStringLiteral("com.example.lanxiu.xiaoshi");
   SessionBusGuard sessionBus;
   SingleInstance instance(desktopId);
   if (!instance.claim())

@@ -122,7 +122,7 @@ HWND FormWindow::findRunning() {
 }
 
 UINT FormWindow::showRequest() {
-  static const UINT message = RegisterWindowMessageW(L"cn.example.lanxiu.xiaoshi.show");
+  static const UINT message = RegisterWindowMessageW(L"com.example.lanxiu.xiaoshi.show");
   return message;
 }
 
