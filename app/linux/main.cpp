@@ -138,6 +138,7 @@ struct Core {
                  system.codec,  system.elapsed, host.watchedTray, host.pointer,       host.process},
         formTime(services), router(FormHandlers::of(formTime), host.elements, host.messageBox) {
     host.widget.setEvents(&router);
+    router.tellBusyTo(host.window);
     host.elements.onTick([this, &host](ElementId timer) {
       router.tick(timer);
       if (timer == ElementId::ClockTimer)

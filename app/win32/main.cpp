@@ -105,6 +105,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   FormTime formTime(services);
   EventRouter router(FormHandlers::of(formTime), elements, messageBox);
   window.setEvents(&router);
+  router.tellBusyTo(window);
 
   // At the system's default place: the window is not moved before this. It is
   // painted before Form_Load, which pumps messages while its requests are out.

@@ -138,6 +138,12 @@ QAccessible::Role FormAccessible::role() const {
   return QAccessible::Window;
 }
 
+QAccessible::State FormAccessible::state() const {
+  QAccessible::State state = QAccessibleWidget::state();
+  state.busy = form()->busy();
+  return state;
+}
+
 int FormAccessible::childCount() const {
   return static_cast<int>(m_children.size());
 }

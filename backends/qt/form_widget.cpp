@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -130,6 +131,20 @@ void FormWidget::activateLater(ElementId element) {
       Qt::QueuedConnection);
 }
 
+void FormWidget::setBusy(bool busy) {
+  if (busy == m_busy)
+    return;
+  m_busy = busy;
+  // At once, where the pointer is now: the wait may bring no move to show it on.
+  updateCursor(mapFromGlobal(QCursor::pos()));
+  if (!QAccessible::isActive())
+    return;
+  QAccessible::State changed;
+  changed.busy = true;
+  QAccessibleStateChangeEvent event(this, changed);
+  QAccessible::updateAccessibility(&event);
+}
+
 bool FormWidget::event(QEvent* event) {
   // Tab and Shift+Tab are the window's own, not a move to another widget.
   if (event->type() == QEvent::KeyPress) {
@@ -236,6 +251,11 @@ void FormWidget::closeEvent(QCloseEvent* event) {
 }
 
 void FormWidget::updateCursor(QPoint position) {
+  // The arrow with the busy sign: the close button and a drag still work meanwhile.
+  if (m_busy) {
+    setCursor(Qt::BusyCursor);
+    return;
+  }
   if (!m_events)
     return;
   if (m_events->cursor({position.x(), position.y()}) == CursorKind::Hand)

@@ -101,6 +101,10 @@ Status QtWindow::hide() {
   return {};
 }
 
+void QtWindow::setBusy(bool busy) {
+  m_widget.setBusy(busy);
+}
+
 std::uint32_t QtWindow::handle() const {
   // The notification-area record holds 32 bits of it.
   return static_cast<std::uint32_t>(m_widget.winId());

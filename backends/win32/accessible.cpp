@@ -210,6 +210,8 @@ HRESULT FormAccessible::get_accState(VARIANT child, VARIANT* state) {
     flags |= STATE_SYSTEM_FOCUSABLE;
     if (m_source->hasKeyboard() && !m_source->focusedElement())
       flags |= STATE_SYSTEM_FOCUSED;
+    if (m_source->busy())
+      flags |= STATE_SYSTEM_BUSY;
   } else if (element->role == AccessibleRole::Label) {
     flags |= STATE_SYSTEM_READONLY;
   } else {

@@ -54,6 +54,11 @@ HCURSOR arrowCursor() {
   return LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
 }
 
+// IDC_APPSTARTING, the arrow with the busy sign: the close button and a drag still work.
+HCURSOR busyCursor() {
+  return LoadCursorW(nullptr, MAKEINTRESOURCEW(32650));
+}
+
 } // namespace
 
 FormWindow::FormWindow(HINSTANCE instance, const FormSpec& form, const Resources& resources,
@@ -347,9 +352,24 @@ bool FormWindow::setCursor() {
   POINT pointer;
   if (!GetCursorPos(&pointer) || !ScreenToClient(m_hwnd, &pointer))
     return false;
+  if (m_busy) {
+    SetCursor(busyCursor());
+    return true;
+  }
   const bool hand = m_events->cursor({pointer.x, pointer.y}) == CursorKind::Hand;
   SetCursor(hand ? m_resources.handCursor() : arrowCursor());
   return true;
+}
+
+void FormWindow::setBusy(bool busy) {
+  if (busy == m_busy)
+    return;
+  m_busy = busy;
+  // At once where the pointer is over the window: the wait may bring no move to show it on.
+  POINT pointer;
+  if (GetCursorPos(&pointer) && WindowFromPoint(pointer) == m_hwnd)
+    setCursor();
+  NotifyWinEvent(EVENT_OBJECT_STATECHANGE, m_hwnd, OBJID_CLIENT, CHILDID_SELF);
 }
 
 Status FormWindow::moveTo(int x, int y) {

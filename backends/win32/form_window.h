@@ -45,6 +45,8 @@ public:
   Status setLeft(float twips) override;
   Status setTop(float twips) override;
   Status setState(WindowState state) override;
+  // The busy pointer over the window, and the busy state to screen readers.
+  void setBusy(bool busy) override;
   // What the notification-area record holds.
   std::uint32_t handle() const override;
   std::uint32_t iconHandle() const override;
@@ -74,6 +76,7 @@ private:
   std::string_view caption(ElementId label) const override;
   std::optional<ElementId> focusedElement() const override;
   bool hasKeyboard() const override { return m_hasKeyboard; }
+  bool busy() const override { return m_busy; }
   void activateLater(ElementId element) override;
 
   HINSTANCE m_instance;
@@ -91,6 +94,7 @@ private:
   // Made at a screen reader's first request; held until the window goes.
   FormAccessible* m_accessible = nullptr;
   bool m_hasKeyboard = false;
+  bool m_busy = false;
 };
 
 } // namespace xiaoshi::win32
