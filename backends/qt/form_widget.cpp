@@ -136,7 +136,7 @@ void FormWidget::setBusy(bool busy) {
     return;
   m_busy = busy;
   // At once, where the pointer is now: the wait may bring no move to show it on.
-  updateCursor(mapFromGlobal(QCursor::pos()));
+  updateCursor(pointerNow());
   if (!QAccessible::isActive())
     return;
   QAccessible::State changed;
@@ -228,14 +228,14 @@ void FormWidget::mousePressEvent(QMouseEvent* event) {
     m_events->syncHeldButtons(buttonsOf(event->buttons()) & ~button);
     m_events->press(button, shiftOf(event->modifiers()), pixelOf(event));
   }
-  updateCursor(event->position().toPoint());
+  updateCursor(pointerNow());
 }
 
 void FormWidget::mouseReleaseEvent(QMouseEvent* event) {
   const int button = buttonOf(event->button());
   if (m_events && button != 0)
     m_events->release(button, shiftOf(event->modifiers()), pixelOf(event));
-  updateCursor(event->position().toPoint());
+  updateCursor(pointerNow());
 }
 
 void FormWidget::mouseMoveEvent(QMouseEvent* event) {
@@ -248,6 +248,11 @@ void FormWidget::closeEvent(QCloseEvent* event) {
   // Closed from outside (the window manager): the program ends, as with the close button.
   event->accept();
   QCoreApplication::quit();
+}
+
+QPoint FormWidget::pointerNow() const {
+  // Not the event's place: a handler the click ran may have waited while the pointer moved on.
+  return mapFromGlobal(QCursor::pos());
 }
 
 void FormWidget::updateCursor(QPoint position) {

@@ -56,6 +56,8 @@ protected:
 
 private:
   void updateCursor(QPoint position);
+  // Where the pointer is over the window now.
+  QPoint pointerNow() const;
   // Hands a key to the core; whether the window used it.
   bool handleKey(const QKeyEvent* event);
   // Repaints after the focus mark may have moved, and tells a screen reader.

@@ -1,7 +1,8 @@
 // A screen reader's view of the running program, for the tests under Wine: finds its window,
 // asks it for its IAccessible and reads or works the drawn elements, or posts it keys.
 //
-//   accessible_client tree ADDRESS    the children's roles, names, states and the link's address
+//   accessible_client tree ADDRESS    the children's roles, names, states and values (the display
+//                                     line's text, the link's address)
 //   accessible_client press NAME      the default action of the child named NAME
 //   accessible_client keys KEYS...    posts each key (tab, return, space, escape) to the window;
 //                                     then prints the name of the child with the focus
@@ -10,6 +11,7 @@
 //                                     often the display line's name changed, the focused children)
 //   accessible_client away MS         shows a window of its own at (600, 600) that takes the
 //                                     keyboard, for MS milliseconds
+//   accessible_client busy            prints 1 while the window says it is busy, else 0
 // Failures go to standard error; the exit status is 0 only when every check held.
 #include <windows.h>
 
@@ -156,6 +158,13 @@ void checkTree(IAccessible* accessible, const std::wstring& address) {
   const std::wstring link = take(value);
   if (link != address)
     fail(L"the link leads to " + link);
+  // The display line's value is its text, as its name reads it.
+  BSTR lineValue = nullptr;
+  accessible->get_accValue(child(children[0]), &lineValue);
+  const std::wstring lineText = take(lineValue);
+  if (lineText.rfind(L"北京时间：", 0) != 0 ||
+      lineText.size() != nameOf(accessible, children[0]).size())
+    fail(L"the display line's value is " + lineText);
   // Nothing past the last child.
   VARIANT bad = child(static_cast<LONG>(children.size()) + 1);
   BSTR none = nullptr;
@@ -286,6 +295,15 @@ void away(HWND program, IAccessible* accessible, DWORD milliseconds) {
   DestroyWindow(other);
 }
 
+void busy(IAccessible* accessible) {
+  const LONG state = longOf(accessible, &IAccessible::get_accState, CHILDID_SELF);
+  if (state < 0) {
+    fail(L"the window has no state");
+    return;
+  }
+  std::printf("%d\n", (state & STATE_SYSTEM_BUSY) != 0 ? 1 : 0);
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -321,6 +339,8 @@ int wmain(int argc, wchar_t** argv) {
     away(window, accessible, static_cast<DWORD>(_wtoi(argv[2])));
   else if (command == L"keys")
     keys(window, accessible, argc - 2, argv + 2);
+  else if (command == L"busy" && argc == 2)
+    busy(accessible);
   else
     fail(L"unknown command " + command);
   accessible->Release();
