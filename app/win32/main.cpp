@@ -26,6 +26,7 @@
 #include "form/form_time.h"
 #include "platform/services.h"
 #include "window/layout.h"
+#include "window/user_texts.h"
 #ifdef XIAOSHI_RECORDING_CLOCK
 #include "backends/win32/recording_clock.h"
 #endif
@@ -106,6 +107,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   EventRouter router(FormHandlers::of(formTime), elements, messageBox);
   window.setEvents(&router);
   router.tellBusyTo(window);
+  // The icon's menu, as on Linux. Its quit takes the icon down first: an ended process would
+  // leave it in the tray until the pointer passed over it.
+  const win32::TrayMenu trayMenu(texts::TrayMenuShow, texts::TrayMenuQuit);
+  window.setTrayMenu(trayMenu, [&tray, &process] {
+    tray.removeIcon();
+    process.endProcess();
+  });
 
   // At the system's default place: the window is not moved before this. It is
   // painted before Form_Load, which pumps messages while its requests are out.

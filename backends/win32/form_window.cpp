@@ -133,11 +133,7 @@ UINT FormWindow::showRequest() {
 
 LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == showRequest() && message != 0) {
-    // The core's restore, as the icon's double-click; the core decides what it
-    // does while a handler runs.
-    if (m_events != nullptr)
-      m_events->trayReport(tray_report::LeftDoubleClick);
-    SetForegroundWindow(m_hwnd);
+    restore();
     return 1;
   }
   if (const std::optional<LRESULT> answer = input(message, wParam, lParam))
@@ -273,7 +269,33 @@ void FormWindow::mouseMove(WPARAM wParam, LPARAM lParam) {
     m_events->move(buttonsOf(wParam), shiftOf(wParam), {x, y});
     setCursor();
   } else {
-    m_events->trayReport(LOWORD(lParam));
+    const unsigned report = LOWORD(lParam);
+    m_events->trayReport(report);
+    if (report == tray_report::RightUp)
+      openTrayMenu();
+  }
+}
+
+void FormWindow::restore() {
+  // The core decides what the restore does while a handler runs.
+  if (m_events != nullptr)
+    m_events->trayReport(tray_report::LeftDoubleClick);
+  SetForegroundWindow(m_hwnd);
+}
+
+void FormWindow::openTrayMenu() {
+  if (m_trayMenu == nullptr)
+    return;
+  switch (m_trayMenu->open(m_hwnd)) {
+  case TrayMenu::Choice::Show:
+    restore();
+    break;
+  case TrayMenu::Choice::Quit:
+    if (m_quit)
+      m_quit();
+    break;
+  case TrayMenu::Choice::None:
+    break;
   }
 }
 

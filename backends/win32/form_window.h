@@ -4,12 +4,14 @@
 
 #include "backends/win32/windows_headers.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "backends/win32/accessible.h"
 #include "backends/win32/gdi_canvas.h"
+#include "backends/win32/tray.h"
 #include "platform/window.h"
 #include "platform/window_events.h"
 
@@ -32,6 +34,12 @@ public:
   Status create();
   // Until set, the window paints nothing and takes no mouse, ticks or tray reports.
   void setEvents(WindowEvents* events) { m_events = events; }
+  // The menu a right click on the icon opens: 显示窗口 restores the window as a double-click
+  // does, 退出 runs `quit`.
+  void setTrayMenu(const TrayMenu& menu, std::function<void()> quit) {
+    m_trayMenu = &menu;
+    m_quit = std::move(quit);
+  }
   HWND hwnd() const { return m_hwnd; }
 
   // The window of a program already running in this session, if any.
@@ -61,6 +69,9 @@ private:
   void paint();
   void mouseButton(UINT message, WPARAM wParam, LPARAM lParam);
   void mouseMove(WPARAM wParam, LPARAM lParam);
+  // The core's restore, as the icon's double-click, and the window brought to the front.
+  void restore();
+  void openTrayMenu();
   // A key the core answers; whether it was used.
   bool keyDown(WPARAM key, LPARAM flags);
   void focusChanged(bool hasFocus);
@@ -95,6 +106,8 @@ private:
   FormAccessible* m_accessible = nullptr;
   bool m_hasKeyboard = false;
   bool m_busy = false;
+  const TrayMenu* m_trayMenu = nullptr;
+  std::function<void()> m_quit;
 };
 
 } // namespace xiaoshi::win32
