@@ -20,6 +20,8 @@ public:
   Status notify(TrayMessage message, TrayRecordBytes& record) override;
   // Takes down the icon that is up, if any: the program ends without a hide's restore.
   void removeIcon();
+  // Whether an icon is up now.
+  bool iconShown() const { return m_shown.has_value(); }
 
   // The tip of a record as wide characters: its bytes up to the first NUL, in code page 936,
   // as many as the wide form holds.
