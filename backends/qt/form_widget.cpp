@@ -137,6 +137,8 @@ void FormWidget::setBusy(bool busy) {
   m_busy = busy;
   // At once, where the pointer is now: the wait may bring no move to show it on.
   updateCursor(pointerNow());
+  // Told as Qt tells a change of state; its AT-SPI bridge passes no busy change on, so readers
+  // there find the state when they ask for it.
   if (!QAccessible::isActive())
     return;
   QAccessible::State changed;
