@@ -12,6 +12,8 @@
 //   accessible_client away MS         shows a window of its own at (600, 600) that takes the
 //                                     keyboard, for MS milliseconds
 //   accessible_client busy            prints 1 while the window says it is busy, else 0
+//   accessible_client states N MS     listens until the window has said N times that its own
+//                                     state changed, or MS milliseconds: prints how often it did
 // Failures go to standard error; the exit status is 0 only when every check held.
 #include <windows.h>
 
@@ -208,6 +210,8 @@ HWND eventWindow = nullptr;
 int nameChanges = 0;
 std::vector<LONG> focusedChildren;
 
+int stateChanges = 0;
+
 void CALLBACK onEvent(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object, LONG childId, DWORD,
                       DWORD) {
   if (hwnd != eventWindow || object != OBJID_CLIENT)
@@ -216,9 +220,15 @@ void CALLBACK onEvent(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object, LONG c
     ++nameChanges;
   else if (event == EVENT_OBJECT_FOCUS)
     focusedChildren.push_back(childId);
+  else if (event == EVENT_OBJECT_STATECHANGE && childId == CHILDID_SELF)
+    ++stateChanges;
 }
 
-void events(HWND window, DWORD milliseconds, int count, wchar_t** names) {
+// Listens to the window's events while `during` runs and for MS milliseconds after it, or
+// until `enough` says so.
+template <class During>
+void listen(
+    HWND window, DWORD milliseconds, During during, bool (*enough)() = [] { return false; }) {
   DWORD process = 0;
   GetWindowThreadProcessId(window, &process);
   eventWindow = window;
@@ -228,20 +238,40 @@ void events(HWND window, DWORD milliseconds, int count, wchar_t** names) {
     fail(L"SetWinEventHook failed");
     return;
   }
-  if (postKeys(window, count, names)) {
+  if (during()) {
     const ULONGLONG until = GetTickCount64() + milliseconds;
     MSG message;
-    while (GetTickCount64() < until) {
+    while (GetTickCount64() < until && !enough()) {
       while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
         DispatchMessageW(&message);
       Sleep(10);
     }
   }
   UnhookWinEvent(hook);
+}
+
+void events(HWND window, DWORD milliseconds, int count, wchar_t** names) {
+  listen(window, milliseconds, [&] { return postKeys(window, count, names); });
   std::printf("names %d focus", nameChanges);
   for (const LONG child : focusedChildren)
     std::printf(" %ld", static_cast<long>(child));
   std::printf("\n");
+}
+
+int statesWanted = 0;
+
+void states(HWND window, int wanted, DWORD milliseconds) {
+  statesWanted = wanted;
+  listen(
+      window, milliseconds,
+      [] {
+        // Ready to hear: the caller may go on.
+        std::fprintf(stderr, "listening\n");
+        std::fflush(stderr);
+        return true;
+      },
+      [] { return stateChanges >= statesWanted; });
+  std::printf("%d\n", stateChanges);
 }
 
 bool postKeys(HWND window, int count, wchar_t** names) {
@@ -341,6 +371,8 @@ int wmain(int argc, wchar_t** argv) {
     keys(window, accessible, argc - 2, argv + 2);
   else if (command == L"busy" && argc == 2)
     busy(accessible);
+  else if (command == L"states" && argc == 4)
+    states(window, _wtoi(argv[2]), static_cast<DWORD>(_wtoi(argv[3])));
   else
     fail(L"unknown command " + command);
   accessible->Release();

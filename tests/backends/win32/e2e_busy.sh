@@ -34,6 +34,11 @@ wait_for 10 window_busy 0 || fail "the window is still busy after the start-up"
 arrow=$(pointer_over_line 110)
 [[ $arrow != "$startup_pointer" ]] || fail "the arrow while the start-up waited: $arrow"
 
+# A screen reader is told as the state changes, on and off.
+timeout 90 "$WineRun" "$Client" states 2 60000 >"$work/states" 2>"$work/listener.err" &
+listener=$!
+started+=("$listener")
+wait_for 30 grep -q listening "$work/listener.err" || fail "no listener to the window's events"
 click_window 292 48 # Image3, the calibrate button
 window_busy 1 || fail "a screen reader did not hear the calibration is busy"
 busy_pointer=$(pointer_over_line 100)
@@ -45,4 +50,6 @@ wait_for 30 any_box || fail "no box after the calibration"
 close_box "$(xdotool getwindowname "$box")"
 wait_for 10 window_busy 0 || fail "the window is still busy after the calibration"
 [[ $(pointer_over_line 110) == "$arrow" ]] || fail "the pointer stayed busy after the calibration"
+wait "$listener" || fail "listening to the window: $(cat "$work/listener.err")"
+[[ $(cat "$work/states") == 2 ]] || fail "the window's state changes told: $(cat "$work/states")"
 echo "PASS: busy ($startup_pointer, $busy_pointer) while the start-up and the calibration waited, then $arrow"
