@@ -32,6 +32,16 @@ void EventRouter::run(const std::function<Status()>& handler) {
   report(call(handler));
 }
 
+void EventRouter::runBusy(const std::function<Status()>& handler) {
+  // Only these wait long: a busy pointer for each short handler would only flicker.
+  if (m_busy++ == 0 && m_busyWindow)
+    m_busyWindow->setBusy(true);
+  const Status status = call(handler);
+  if (--m_busy == 0 && m_busyWindow)
+    m_busyWindow->setBusy(false);
+  report(status);
+}
+
 void EventRouter::hide(const FormHandlers::Plain& handler) {
   // The hide and the restore never nest. Telling the tray may let a request
   // through (on Windows, a second start's "show"); a restore run inside the
@@ -67,7 +77,7 @@ float EventRouter::twipsY(const layout::Element& element, PixelPoint point) {
 
 void EventRouter::load() {
   if (m_handlers.formLoad)
-    run(m_handlers.formLoad);
+    runBusy(m_handlers.formLoad);
 }
 
 void EventRouter::press(int button, int shift, PixelPoint point) {
@@ -130,7 +140,7 @@ void EventRouter::click(ElementId element) {
   } else if (element == ElementId::CalibrateButton) {
     // What the calibration writes on the line is told, even from inside a tick's wait.
     const bool outerTick = std::exchange(m_inTick, false);
-    run(*handler);
+    runBusy(*handler);
     m_inTick = outerTick;
   } else {
     run(*handler);

@@ -59,9 +59,14 @@ inline constexpr std::string_view SingleInstanceOff =
     "无法在运行时目录中建立单实例检查，本次启动不检查程序是否已在运行。";
 
 // The answers to --version and --help: the program's name and version and its two
-// built-in settings.
+// built-in settings; --help lists the options too.
 std::string versionText(std::string_view version);
 std::string helpText(std::string_view program, std::string_view version);
+// What an argument the program does not know gets on standard error: which one, and the usage.
+std::string unknownArgument(std::string_view program, std::string_view argument);
+// The Windows program's usage, and its answer to an argument it does not know.
+std::string windowsUsage(std::string_view program);
+std::string windowsUnknownArgument(std::string_view program, std::string_view argument);
 // No window can be opened: the X display named (empty when unset) and the Wayland
 // display, if any, that has no X server beside it.
 std::string noDisplay(std::string_view display, std::string_view waylandDisplay);

@@ -1,6 +1,7 @@
 // The Linux program: builds the window from its layout on Qt 6, shows it, runs Form_Load.
 #include <QApplication>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QTranslator>
 
 #include <chrono>
@@ -138,6 +139,7 @@ struct Core {
                  system.codec,  system.elapsed, host.watchedTray, host.pointer,       host.process},
         formTime(services), router(FormHandlers::of(formTime), host.elements, host.messageBox) {
     host.widget.setEvents(&router);
+    router.tellBusyTo(host.window);
     host.elements.onTick([this, &host](ElementId timer) {
       router.tick(timer);
       if (timer == ElementId::ClockTimer)
@@ -169,17 +171,37 @@ void giveQtTheSessionBus(SessionPresence& presence, SessionBusGuard& sessionBus,
   (void)QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-// Shows the window and runs the event loop until the program ends.
-int showAndRun(Host& host, Core& core, SessionPresence& presence) {
+// --tray: hidden in the notification area from the start, as the minimise button leaves the
+// window, where a tray is there to take the icon; false when the window is to show as a
+// normal start shows it.
+bool startInTray(Host& host, Core& core) {
+  if (!host.watchedTray.available())
+    return false;
+  core.router.activate(ElementId::MinimiseButton);
+  if (host.tray.iconShown())
+    return true;
+  // No icon after all: the hide minimised the window instead, which it never showed.
+  host.widget.setWindowState(Qt::WindowNoState);
+  return false;
+}
+
+// Shows the window, or hides it in the tray, and runs the event loop until the program ends.
+int showAndRun(Host& host, Core& core, SessionPresence& presence, bool inTray) {
+  // The bus name follows the window the user can reach.
+  const auto load = [&core, &presence] {
+    presence.claimName();
+    core.router.load();
+  };
+  if (inTray && startInTray(host, core)) {
+    // Nothing is painted: Form_Load runs as soon as the event loop does.
+    QTimer::singleShot(0, &host.widget, load);
+    return QApplication::exec();
+  }
   // At the window system's default place: the window is not moved before this.
   host.widget.show();
   // Form_Load runs on the event loop once the window is painted, so the start-up requests
-  // do not compete with the first paint, and the window answers while they are out. The bus
-  // name follows the shown window.
-  qt::afterFirstPaint(host.widget, [&core, &presence] {
-    presence.claimName();
-    core.router.load();
-  });
+  // do not compete with the first paint, and the window answers while they are out.
+  qt::afterFirstPaint(host.widget, load);
   return QApplication::exec();
 }
 
@@ -190,9 +212,10 @@ int main(int argc, char** argv) {
   using namespace xiaoshi;
   using namespace xiaoshi::linux_app;
 
-  // --help and --version answer and end; every other argument is ignored.
-  if (const auto answered = answerCommandLine(argc, argv, XIAOSHI_VERSION))
-    return *answered;
+  // --help and --version answer and end, as does an argument the program does not know.
+  const CommandLine commandLine = readCommandLine(argc, argv, XIAOSHI_VERSION);
+  if (commandLine.exitStatus)
+    return *commandLine.exitStatus;
   prepareForQt();
 
   // One program per session: a second start shows the first one's window and ends. The
@@ -200,8 +223,9 @@ int main(int argc, char** argv) {
   const QString desktopId = QStringLiteral("com.example.lanxiu.xiaoshi");
   SessionBusGuard sessionBus;
   SingleInstance instance(desktopId);
+  // A start for the tray (at login) leaves a running window as it is.
   if (!instance.claim())
-    return instance.askFirstToShow();
+    return commandLine.tray ? 0 : instance.askFirstToShow();
   SessionPresence presence(desktopId.toStdString());
   FromSessionBus fromBus;
   startPresence(presence, fromBus);
@@ -225,5 +249,5 @@ int main(int argc, char** argv) {
   fromBus.trayHostGone = [&host] { host.watchedTray.statusNotifierGone(); };
 
   giveQtTheSessionBus(presence, sessionBus, host);
-  return showAndRun(host, core, presence);
+  return showAndRun(host, core, presence, commandLine.tray);
 }

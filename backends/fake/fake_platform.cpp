@@ -116,6 +116,11 @@ Status FakeWindow::hide() {
   return {};
 }
 
+void FakeWindow::setBusy(bool on) {
+  (void)m_log.record("setBusy", on ? "1" : "0");
+  busy = on;
+}
+
 Status FakeMessageBox::show(std::string_view prompt, std::optional<std::string_view> title) {
   XIAOSHI_TRY(m_log.record("messageBox", prompt));
   shown.push_back({std::string(prompt),

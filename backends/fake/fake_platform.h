@@ -61,6 +61,8 @@ public:
   Status setState(WindowState state) override;
   Status show() override;
   Status hide() override;
+  // Logged as "setBusy 1" and "setBusy 0".
+  void setBusy(bool on) override;
   std::uint32_t handle() const override { return 0x00010203; }
   std::uint32_t iconHandle() const override { return 0x04050607; }
   std::string caption() const override { return m_caption; }
@@ -69,6 +71,7 @@ public:
   float top = 0;
   WindowState state = WindowState::Normal;
   bool visible = false;
+  bool busy = false;
 
 private:
   CallLog& m_log;

@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -130,6 +131,22 @@ void FormWidget::activateLater(ElementId element) {
       Qt::QueuedConnection);
 }
 
+void FormWidget::setBusy(bool busy) {
+  if (busy == m_busy)
+    return;
+  m_busy = busy;
+  // At once, where the pointer is now: the wait may bring no move to show it on.
+  updateCursor(pointerNow());
+  // Told as Qt tells a change of state; its AT-SPI bridge passes no busy change on, so readers
+  // there find the state when they ask for it.
+  if (!QAccessible::isActive())
+    return;
+  QAccessible::State changed;
+  changed.busy = true;
+  QAccessibleStateChangeEvent event(this, changed);
+  QAccessible::updateAccessibility(&event);
+}
+
 bool FormWidget::event(QEvent* event) {
   // Tab and Shift+Tab are the window's own, not a move to another widget.
   if (event->type() == QEvent::KeyPress) {
@@ -213,14 +230,14 @@ void FormWidget::mousePressEvent(QMouseEvent* event) {
     m_events->syncHeldButtons(buttonsOf(event->buttons()) & ~button);
     m_events->press(button, shiftOf(event->modifiers()), pixelOf(event));
   }
-  updateCursor(event->position().toPoint());
+  updateCursor(pointerNow());
 }
 
 void FormWidget::mouseReleaseEvent(QMouseEvent* event) {
   const int button = buttonOf(event->button());
   if (m_events && button != 0)
     m_events->release(button, shiftOf(event->modifiers()), pixelOf(event));
-  updateCursor(event->position().toPoint());
+  updateCursor(pointerNow());
 }
 
 void FormWidget::mouseMoveEvent(QMouseEvent* event) {
@@ -235,7 +252,17 @@ void FormWidget::closeEvent(QCloseEvent* event) {
   QCoreApplication::quit();
 }
 
+QPoint FormWidget::pointerNow() const {
+  // Not the event's place: a handler the click ran may have waited while the pointer moved on.
+  return mapFromGlobal(QCursor::pos());
+}
+
 void FormWidget::updateCursor(QPoint position) {
+  // The arrow with the busy sign: the close button and a drag still work meanwhile.
+  if (m_busy) {
+    setCursor(Qt::BusyCursor);
+    return;
+  }
   if (!m_events)
     return;
   if (m_events->cursor({position.x(), position.y()}) == CursorKind::Hand)

@@ -37,6 +37,10 @@ public:
   // Clicks the element once the event that asked is done, so a screen reader's
   // request is answered before the handler waits for the network or a box.
   void activateLater(ElementId element);
+  // While busy the pointer over the whole window is the busy one, and assistive technology
+  // is told the window is busy; the core decides when.
+  void setBusy(bool busy);
+  bool busy() const { return m_busy; }
 
 protected:
   bool event(QEvent* event) override;
@@ -52,6 +56,8 @@ protected:
 
 private:
   void updateCursor(QPoint position);
+  // Where the pointer is over the window now.
+  QPoint pointerNow() const;
   // Hands a key to the core; whether the window used it.
   bool handleKey(const QKeyEvent* event);
   // Repaints after the focus mark may have moved, and tells a screen reader.
@@ -62,6 +68,7 @@ private:
   std::vector<LabelSpec> m_labels;
   std::vector<AccessibleSpec> m_accessible;
   WindowEvents* m_events = nullptr;
+  bool m_busy = false;
 };
 
 } // namespace xiaoshi::qt

@@ -23,6 +23,8 @@ public:
   virtual std::string_view caption(ElementId label) const = 0;
   virtual std::optional<ElementId> focusedElement() const = 0;
   virtual bool hasKeyboard() const = 0;
+  // Whether a handler that waits holds the window's clicks off.
+  virtual bool busy() const = 0;
   // Clicks the element once the caller has had its answer.
   virtual void activateLater(ElementId element) = 0;
 };

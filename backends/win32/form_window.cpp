@@ -54,6 +54,11 @@ HCURSOR arrowCursor() {
   return LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
 }
 
+// IDC_APPSTARTING, the arrow with the busy sign: the close button and a drag still work.
+HCURSOR busyCursor() {
+  return LoadCursorW(nullptr, MAKEINTRESOURCEW(32650));
+}
+
 } // namespace
 
 FormWindow::FormWindow(HINSTANCE instance, const FormSpec& form, const Resources& resources,
@@ -128,11 +133,7 @@ UINT FormWindow::showRequest() {
 
 LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == showRequest() && message != 0) {
-    // The core's restore, as the icon's double-click; the core decides what it
-    // does while a handler runs.
-    if (m_events != nullptr)
-      m_events->trayReport(tray_report::LeftDoubleClick);
-    SetForegroundWindow(m_hwnd);
+    restore();
     return 1;
   }
   if (const std::optional<LRESULT> answer = input(message, wParam, lParam))
@@ -268,7 +269,33 @@ void FormWindow::mouseMove(WPARAM wParam, LPARAM lParam) {
     m_events->move(buttonsOf(wParam), shiftOf(wParam), {x, y});
     setCursor();
   } else {
-    m_events->trayReport(LOWORD(lParam));
+    const unsigned report = LOWORD(lParam);
+    m_events->trayReport(report);
+    if (report == tray_report::RightUp)
+      openTrayMenu();
+  }
+}
+
+void FormWindow::restore() {
+  // The core decides what the restore does while a handler runs.
+  if (m_events != nullptr)
+    m_events->trayReport(tray_report::LeftDoubleClick);
+  SetForegroundWindow(m_hwnd);
+}
+
+void FormWindow::openTrayMenu() {
+  if (m_trayMenu == nullptr)
+    return;
+  switch (m_trayMenu->open(m_hwnd)) {
+  case TrayMenu::Choice::Show:
+    restore();
+    break;
+  case TrayMenu::Choice::Quit:
+    if (m_quit)
+      m_quit();
+    break;
+  case TrayMenu::Choice::None:
+    break;
   }
 }
 
@@ -347,9 +374,24 @@ bool FormWindow::setCursor() {
   POINT pointer;
   if (!GetCursorPos(&pointer) || !ScreenToClient(m_hwnd, &pointer))
     return false;
+  if (m_busy) {
+    SetCursor(busyCursor());
+    return true;
+  }
   const bool hand = m_events->cursor({pointer.x, pointer.y}) == CursorKind::Hand;
   SetCursor(hand ? m_resources.handCursor() : arrowCursor());
   return true;
+}
+
+void FormWindow::setBusy(bool busy) {
+  if (busy == m_busy)
+    return;
+  m_busy = busy;
+  // At once where the pointer is over the window: the wait may bring no move to show it on.
+  POINT pointer;
+  if (GetCursorPos(&pointer) && WindowFromPoint(pointer) == m_hwnd)
+    setCursor();
+  NotifyWinEvent(EVENT_OBJECT_STATECHANGE, m_hwnd, OBJID_CLIENT, CHILDID_SELF);
 }
 
 Status FormWindow::moveTo(int x, int y) {

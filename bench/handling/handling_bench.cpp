@@ -27,6 +27,7 @@ struct QuietWindow final : Window {
   Status setState(WindowState) override { return {}; }
   Status show() override { return {}; }
   Status hide() override { return {}; }
+  void setBusy(bool) override {}
   std::uint32_t handle() const override { return 1; }
   std::uint32_t iconHandle() const override { return 2; }
   std::string caption() const override { return "澜岫时间校对器"; }

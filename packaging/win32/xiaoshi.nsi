@@ -139,7 +139,7 @@ SectionEnd
 
 ; Per machine it starts for every user who logs in; per user for this one.
 Section /o "开机时自动启动" SecAutostart
-  WriteRegStr SHCTX "${RUN_KEY}" "${APP_ID}" "$\"$INSTDIR\xiaoshi.exe$\""
+  WriteRegStr SHCTX "${RUN_KEY}" "${APP_ID}" "$\"$INSTDIR\xiaoshi.exe$\" /tray"
 SectionEnd
 
 Function .onInit

@@ -156,6 +156,8 @@ contents)
   # Autostart is only an example: nothing starts the program at login by itself.
   [ -f "$root/usr/share/doc/xiaoshi/examples/xiaoshi-autostart.desktop" ] ||
     fail "the autostart example is missing"
+  [ "$(desktop_value "$root/usr/share/doc/xiaoshi/examples/xiaoshi-autostart.desktop" Exec)" = \
+    "xiaoshi --tray" ] || fail "the autostart example does not start the program in the tray"
   [ ! -e "$root/etc/xdg/autostart" ] || fail "the package installs an autostart entry"
 
   # A new version has its changelog entry and its release in the metainfo.

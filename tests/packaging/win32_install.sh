@@ -124,7 +124,7 @@ check_window_size_and_title
 first=$program_pid
 install "${switches[@]}" /AUTOSTART
 wait_for 10 ended "$first" || fail "the installer left the program running"
-[[ $(value $hive "$RunKey" "$AppId") == "\"$WinDir\\xiaoshi.exe\"" ]] ||
+[[ $(value $hive "$RunKey" "$AppId") == "\"$WinDir\\xiaoshi.exe\" /tray" ]] ||
   fail "no login entry after /AUTOSTART:"$'\n'"$(values $hive "$RunKey")"
 ! grep -qF "$AppId" "$prefix/$other_hive" || fail "an install for $Mode wrote to $other_hive"
 

@@ -1,7 +1,9 @@
 // The frameless window on Qt: its pixels as the core's router paints them, its repaints, and
 // its keys, mouse and cursor as the core is told them.
+#include <QAccessible>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -431,6 +433,43 @@ TEST(WidgetCursor, TheCoreChoosesTheHand) {
   moveTo({50, 10});
   EXPECT_EQ(widget.cursor().shape(), Qt::BitmapCursor);
   EXPECT_EQ(widget.cursor().hotSpot(), resources.handCursor().hotSpot());
+  moveTo({150, 10});
+  EXPECT_EQ(widget.cursor().shape(), Qt::ArrowCursor);
+}
+
+// While the core says the window is busy, the pointer over all of it is the busy one, whatever
+// the element under it, and the window's accessible object says so; then the core's cursor
+// is back.
+TEST(WidgetCursor, BusyOverTheWholeWindowWhileTheCoreSaysSo) {
+  const qt::Resources resources;
+  qt::QtElements elements(layout::formSpec());
+  qt::FormWidget widget(layout::formSpec(), resources, elements);
+  RecordingEvents events;
+  widget.setEvents(&events);
+  widget.show();
+  auto moveTo = [&](QPoint point) {
+    QMouseEvent event(QEvent::MouseMove, QPointF(point), widget.mapToGlobal(QPointF(point)),
+                      Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&widget, &event);
+  };
+  QAccessibleInterface* form = QAccessible::queryAccessibleInterface(&widget);
+  ASSERT_NE(form, nullptr);
+  QCursor::setPos(widget.mapToGlobal(QPoint(50, 10)));
+  moveTo({50, 10});
+  ASSERT_EQ(widget.cursor().shape(), Qt::BitmapCursor);
+  EXPECT_FALSE(form->state().busy);
+
+  widget.setBusy(true);
+  EXPECT_EQ(widget.cursor().shape(), Qt::BusyCursor) << "at once, with no move";
+  EXPECT_TRUE(form->state().busy);
+  for (const QPoint point : {QPoint(150, 10), QPoint(50, 10)}) {
+    moveTo(point);
+    EXPECT_EQ(widget.cursor().shape(), Qt::BusyCursor) << point.x();
+  }
+
+  widget.setBusy(false);
+  EXPECT_EQ(widget.cursor().shape(), Qt::BitmapCursor) << "the hand where the pointer is";
+  EXPECT_FALSE(form->state().busy);
   moveTo({150, 10});
   EXPECT_EQ(widget.cursor().shape(), Qt::ArrowCursor);
 }

@@ -22,6 +22,7 @@
 #include "backends/win32/resources.h"
 #include "backends/win32/system_time_clock.h"
 #include "backends/win32/tick_count_clock.h"
+#include "backends/win32/tray.h"
 #include "backends/win32/windows_headers.h"
 #include "window/label_layout.h"
 #include "window/layout.h"
@@ -226,6 +227,40 @@ TEST(Win32Process, RefusesWhatIsNoWebAddress) {
     EXPECT_FALSE(process.openInBrowser(address).ok()) << address;
   EXPECT_FALSE(Win32Process(L"C:\\no\\such\\program.exe").openInBrowser("https://a.cn/").ok());
 }
+
+// The tip the wide call is given: the record's text up to its NUL, in code page 936, and never
+// more than the wide form holds with its NUL, whatever the record lacks.
+struct WideTipCase {
+  const char* name;
+  std::string tip; // the record's 64 bytes start with these, blanks after
+  std::wstring wide;
+};
+
+void PrintTo(const WideTipCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class WideTips : public testing::TestWithParam<WideTipCase> {};
+
+TEST_P(WideTips, ReadTheRecordsBytesInCodePage936) {
+  TrayRecordBytes record{};
+  std::fill(record.begin(), record.end(), std::uint8_t{' '});
+  const std::string& tip = GetParam().tip;
+  std::copy_n(tip.begin(), std::min(tip.size(), TrayTipBytes), record.begin() + TrayTipOffset);
+  EXPECT_EQ(Win32Tray::wideTip(record), GetParam().wide);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tray, WideTips,
+    testing::Values(
+        // 澜岫时间校对器 in GBK, its NUL, then the blanks the hide fills the field with.
+        WideTipCase{"TheTitle",
+                    std::string("\xc0\xbd\xe1\xb6\xca\xb1\xbc\xe4\xd0\xa3\xb6\xd4\xc6\xf7", 14) +
+                        '\0',
+                    L"澜岫时间校对器"},
+        WideTipCase{"Empty", std::string(1, '\0'), L""},
+        WideTipCase{"NoNulAtAll", std::string(64, 'x'), std::wstring(63, L'x')}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 // Elements, as the window's layout creates them.
 
