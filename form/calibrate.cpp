@@ -174,8 +174,11 @@ Result<FormTime::WriteInstant> FormTime::instantToWrite(const Fetched& fetched) 
       calibrationInstant(fetched.date, fetched.hasTime, *shown,
                          m_clock.running() ? m_clock.intoShownSecond(m_services.elapsed.now()) : 0);
   const DateTime earliest{settings::EarliestYear, settings::EarliestMonth, settings::EarliestDay};
-  if (!when || *when < earliest)
+  if (!when)
     return refused(texts::CalibrationFailed);
+  // The user is told it was the served time, not the network, that failed.
+  if (*when < earliest)
+    return refused(texts::beforeEarliestDate(shownInstant(*when), settings::EarliestDate));
   // The service's time is Beijing time; the clock is given that instant whatever zone the
   // desktop keeps.
   const std::optional<DateTime> utc = beijingToUtc(*when);

@@ -106,6 +106,11 @@ std::string largeCorrection(std::string_view computer, std::string_view network,
          "（均为北京时间）。\n" + "是否按网络时间校准本机时钟？";
 }
 
+std::string beforeEarliestDate(std::string_view network, std::string_view earliest) {
+  return "网络时间早于本程序可信的最早日期，系统时间未更改。\n网络时间：" + std::string(network) +
+         "\n最早日期：" + std::string(earliest);
+}
+
 std::string_view clockRefusal(ErrorKind kind) {
   switch (kind) {
   case ErrorKind::Denied:

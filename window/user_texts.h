@@ -80,6 +80,10 @@ inline constexpr std::string_view LargeCorrectionNo = "取消";
 std::string largeCorrection(std::string_view computer, std::string_view network,
                             std::int64_t networkLaterMinutes);
 
+// The service's time lies before the earliest date the program believes, fixed when it was
+// built: the time served and that date, both Beijing time.
+std::string beforeEarliestDate(std::string_view network, std::string_view earliest);
+
 // The confirmation after the clock was set.
 std::string confirmation(std::string_view date, std::string_view time);
 // Why the system clock was left as it was.
