@@ -59,7 +59,8 @@ accessibility_bus
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 start_openbox
 start_program
-find_window
+# Found as soon as it shows, while the start-up still waits (find_window would wait it out).
+wait_for 30 find_window_once || fail "the window did not show"
 [[ $mode != busy ]] || busy_through_startup
 wait_for_startup_requests "$work/service/access.log"
 

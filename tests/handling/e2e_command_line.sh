@@ -4,7 +4,9 @@
 # window is touched; --help lists --tray; Qt's own options are let by.
 # Usage: e2e_command_line.sh PROGRAM
 Program=$1
-source "$(dirname "$0")/e2e_lib.sh"
+# shellcheck source=../lib/e2e.sh
+source "$(dirname "$0")/../lib/e2e.sh"
+enter_desktop_test "$@"
 # What the program writes is checked: a sanitized build's list of the leak reports it was
 # told to suppress is none of the program's words.
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0"

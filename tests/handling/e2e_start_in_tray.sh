@@ -5,7 +5,9 @@
 # is there yet, the window shows as a normal start does.
 # Usage: e2e_start_in_tray.sh PROGRAM [--no-tray] [--wm]
 Program=$1
-source "$(dirname "$0")/e2e_lib.sh"
+# shellcheck source=../lib/e2e.sh
+source "$(dirname "$0")/../lib/e2e.sh"
+enter_desktop_test "$@"
 # What the program writes is checked: a sanitized build's list of the leak reports it was
 # told to suppress is none of the program's words.
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0"
@@ -20,10 +22,7 @@ done
 
 start_desktop $wm
 [[ -z $tray ]] || start_trayer
-start_time_service
-"$Program" --tray >"$work/program.log" 2>&1 &
-program_pid=$!
-started+=("$program_pid")
+start_program --tray
 
 # The window the program made, shown or not.
 made_window() {

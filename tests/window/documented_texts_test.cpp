@@ -46,6 +46,8 @@ std::vector<ShownText> shownTexts() {
       {"largeCorrection", texts::largeCorrection(value, value, 1000)},
       {"confirmation", texts::confirmation(value, value)},
       {"noBrowser", texts::noBrowser(value)},
+      {"unknownArgument", texts::unknownArgument("xiaoshi", value)},
+      {"windowsUnknownArgument", texts::windowsUnknownArgument("xiaoshi.exe", value)},
   };
   // Each refusal's own text, and the one the other kinds share.
   for (int kind = 0; kind <= static_cast<int>(ErrorKind::StillWaiting); ++kind) {
@@ -60,19 +62,17 @@ std::vector<ShownText> shownTexts() {
 
 // What window/user_texts.h declares that is no message: what the user works with (the
 // buttons' and the link's names, tips and actions, the tray menu, the boxes' titles and
-// buttons), the prefix the time follows, the answers to --help and --version, and the
-// helpers that carry a prompt.
+// buttons), the prefix the time follows, the answers to --help and --version, the Windows
+// program's usage (shown only after the refused argument's line), and the helpers that carry
+// a prompt.
 const std::set<std::string, std::less<>> Labels = {
-    "LinePrefix",          "ConfirmationTitle",
-    "CalibrateButtonName", "MinimiseButtonName",
-    "CloseButtonName",     "PressAction",
-    "JumpAction",          "CalibrateTip",
-    "MinimiseTip",         "CloseTip",
-    "HomePageTip",         "TrayMenuShow",
-    "TrayMenuQuit",        "LargeCorrectionTitle",
-    "LargeCorrectionYes",  "LargeCorrectionNo",
-    "versionText",         "helpText",
-    "withPrompt",          "promptOf",
+    "LinePrefix",         "ConfirmationTitle",    "CalibrateButtonName",
+    "MinimiseButtonName", "CloseButtonName",      "PressAction",
+    "JumpAction",         "CalibrateTip",         "MinimiseTip",
+    "CloseTip",           "HomePageTip",          "TrayMenuShow",
+    "TrayMenuQuit",       "LargeCorrectionTitle", "LargeCorrectionYes",
+    "LargeCorrectionNo",  "versionText",          "helpText",
+    "windowsUsage",       "withPrompt",           "promptOf",
 };
 
 std::string contentsOf(const std::string& path) {

@@ -5,7 +5,10 @@
 #   e2e_busy.sh PROGRAM WINE_RUN TIME_SERVICE BASE CLIENT
 set -euo pipefail
 Program=$1 WineRun=$2 TimeService=$3 Base=$4 Client=$5
-source "$(dirname "$0")/e2e_wine_lib.sh"
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../../lib/wine.sh
+source "$here/../../lib/wine.sh"
+enter_wine_test "$@"
 
 # Each answer this many seconds after its request.
 delay=3
@@ -29,7 +32,7 @@ startup_pointer=$(pointer_over_line 100)
 [[ -z $(service_requests) ]] || fail "the start-up was answered before it was seen busy"
 
 log=$work/service/access.log
-wait_for 60 log_has_startup_requests || fail "the start-up requests were not answered"
+wait_for 60 log_has_startup_requests "$log" || fail "the start-up requests were not answered"
 wait_for 10 window_busy 0 || fail "the window is still busy after the start-up"
 arrow=$(pointer_over_line 110)
 [[ $arrow != "$startup_pointer" ]] || fail "the arrow while the start-up waited: $arrow"

@@ -6,7 +6,9 @@
 #   e2e_command_line.sh PROGRAM WINE_RUN TIME_SERVICE BASE
 set -euo pipefail
 Program=$1 WineRun=$2 TimeService=$3 Base=$4
-source "$(dirname "$0")/e2e_wine_lib.sh"
+# shellcheck source=../../lib/wine.sh
+source "$(dirname "$0")/../../lib/wine.sh"
+enter_wine_test "$@"
 
 start_xvfb
 start_trayer
@@ -23,15 +25,12 @@ refused() {
   first=$(head -n1 "$work/refused.err")
   [[ $first == 'xiaoshi.exe：不认识的参数 “'"$1"'”' ]] || fail "$1: the first line is: $first"
   grep -qF '用法：xiaoshi.exe [/tray]' "$work/refused.err" || fail "$1: no usage: $(cat "$work/refused.err")"
-  [[ -z $(xdotool search --onlyvisible --name "^${Caption}\$" 2>/dev/null) ]] ||
-    fail "$1: a window showed"
+  [[ -z $(windows_named "$Caption") ]] || fail "$1: a window showed"
 }
 refused /bogus
 refused --tray
 
-"$WineRun" "$Program" /TRAY >"$work/program.log" 2>&1 &
-program_pid=$!
-started+=("$program_pid")
+start_program /TRAY
 wait_for 30 icon_present || fail "no icon in the tray after a start with /TRAY"
 # The main window, made but never shown.
 made_window() {

@@ -5,7 +5,9 @@
 #   e2e_tray_menu.sh PROGRAM WINE_RUN TIME_SERVICE BASE CLIENT
 set -euo pipefail
 Program=$1 WineRun=$2 TimeService=$3 Base=$4 Client=$5
-source "$(dirname "$0")/e2e_wine_lib.sh"
+# shellcheck source=../../lib/wine.sh
+source "$(dirname "$0")/../../lib/wine.sh"
+enter_wine_test "$@"
 
 export XIAOSHI_WINE_SHARED_RUN=$work/wine-session
 start_xvfb
@@ -29,7 +31,8 @@ open_menu() {
   read -r menu_x menu_y menu_w menu_h <<<"$place"
 }
 
-menu_closed() { ! timeout 60 "$WineRun" "$Client" menu 0 >/dev/null; }
+# The icon's menu is Wine's, found by the client: the library's menu_closed looks for a Qt one.
+icon_menu_closed() { ! timeout 60 "$WineRun" "$Client" menu 0 >/dev/null; }
 
 # take N: clicks the Nth of the menu's two entries, which share its height.
 take() {
@@ -44,7 +47,7 @@ read -r x0 y0 <<<"$(window_position)"
 open_menu
 pointer_to 900 700
 xdotool click 1
-wait_for 10 menu_closed || fail "a click away left the menu open"
+wait_for 10 icon_menu_closed || fail "a click away left the menu open"
 holds_for 1000 window_unmapped || fail "a click away from the menu restored the window"
 icon_present || fail "a click away from the menu took the icon down"
 
@@ -60,8 +63,7 @@ pointer_to 900 700
 hide_to_tray
 open_menu
 take 2
-ended() { ! kill -0 "$program_pid" 2>/dev/null; }
-wait_for 10 ended || fail "退出 did not end the program"
+wait_for 10 ended "$program_pid" || fail "退出 did not end the program"
 status=0
 wait "$program_pid" || status=$?
 [[ $status == 0 ]] || fail "退出 ended the program with $status"

@@ -5,7 +5,9 @@
 #   e2e_tray_tip.sh PROGRAM WINE_RUN TIME_SERVICE BASE CLIENT LOCALE
 set -euo pipefail
 Program=$1 WineRun=$2 TimeService=$3 Base=$4 Client=$5 Locale=$6
-source "$(dirname "$0")/e2e_wine_lib.sh"
+# shellcheck source=../../lib/wine.sh
+source "$(dirname "$0")/../../lib/wine.sh"
+enter_wine_test "$@"
 
 export XIAOSHI_WINE_LANG=$Locale
 # The client runs beside the program, as two programs of one Windows session.
