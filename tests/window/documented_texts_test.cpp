@@ -46,6 +46,7 @@ std::vector<ShownText> shownTexts() {
       {"largeCorrection", texts::largeCorrection(value, value, 1000)},
       {"confirmation", texts::confirmation(value, value)},
       {"noBrowser", texts::noBrowser(value)},
+      {"beforeEarliestDate", texts::beforeEarliestDate(value, value)},
       {"unknownArgument", texts::unknownArgument("xiaoshi", value)},
       {"windowsUnknownArgument", texts::windowsUnknownArgument("xiaoshi.exe", value)},
   };
