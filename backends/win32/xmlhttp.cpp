@@ -436,8 +436,9 @@ Result<std::unique_ptr<HttpRequest>> XmlHttp::start(std::string_view url, HttpDo
   t_started.waiting[number] = {job, std::move(done)};
   if (!wideUrl || !job->done || !run(job)) {
     EnterCriticalSection(&job->lock);
-    job->result = !wideUrl ? Status(wideUrl.error())
-                           : makeError(ErrorKind::Failed, "no thread for the request");
+    job->result = !wideUrl     ? Status(wideUrl.error())
+                  : !job->done ? makeError(ErrorKind::Failed, "no event for the request")
+                               : makeError(ErrorKind::Failed, "no thread for the request");
     LeaveCriticalSection(&job->lock);
     // Told from the event loop too, never inside this call.
     if (!PostMessageW(window, AnswerMessage, number, reinterpret_cast<LPARAM>(job)))
