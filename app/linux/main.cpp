@@ -32,6 +32,7 @@
 #include "backends/qt_network/loaded_http.h"
 #include "form/event_router.h"
 #include "form/form_time.h"
+#include "net/time_service.h"
 #include "platform/services.h"
 #include "window/layout.h"
 #include "window/user_texts.h"
@@ -98,11 +99,23 @@ void installTextsAndFace(QTranslator& qtTexts) {
 // What the core asks of the system besides the window.
 struct SystemServices {
   BoottimeClock elapsed;
-  // Qt Network loads with the first request, after the first paint.
+  // Qt Network loads on a helper thread while the window is built (fetchStartUpEarly).
   qt_network::LoadedHttp http{elapsed, qt_network::moduleBesideProgram()};
   IconvCodec codec;
   TimedatedClock systemClock;
 };
+
+// The HTTP module opens off the window's thread, and there the requests Form_Load makes go out,
+// in its order (the date and the time, the date, the time), while the window is built;
+// Form_Load then takes their answers. Only once the application stands: the loader's lock,
+// held while the module is mapped, would stall the application's own start.
+void fetchStartUpEarly(SystemServices& system) {
+  system.http.startEarly([codec = IconvCodec()](Http& http) {
+    (void)GetNetTime(NetTimeBoth, http, codec);
+    (void)GetNetTime(NetTimeDate, http, codec);
+    (void)GetNetTime(NetTimeTime, http, codec);
+  });
+}
 
 // The window on Qt and what stands around it: its tips, boxes, tray, pointer and process.
 struct Host {
@@ -199,8 +212,8 @@ int showAndRun(Host& host, Core& core, SessionPresence& presence, bool inTray) {
   }
   // At the window system's default place: the window is not moved before this.
   host.widget.show();
-  // Form_Load runs on the event loop once the window is painted, so the start-up requests
-  // do not compete with the first paint, and the window answers while they are out.
+  // Form_Load runs on the event loop once the window is painted, so its wait for the start-up's
+  // answers does not hold up the first paint, and the window answers while they are out.
   qt::afterFirstPaint(host.widget, load);
   return QApplication::exec();
 }
@@ -233,13 +246,14 @@ int main(int argc, char** argv) {
   OpeningDisplay openingDisplay;
   QApplication app(argc, argv);
   openingDisplay.done();
+  SystemServices system;
+  fetchStartUpEarly(system);
   settleApplication(desktopId, instance);
   QTranslator qtTexts;
   installTextsAndFace(qtTexts);
   const qt::Resources resources;
   QApplication::setWindowIcon(resources.clockIcon());
 
-  SystemServices system;
   Host host(resources, system.codec, instance);
   Core core(host, system);
   // A second start, the tray's menu and a tray that goes away bring the window back.

@@ -19,7 +19,8 @@ fixture     fixed answers for the Windows request component's tests, kept alive 
 fault-NAME  date.asp and time.asp (any path) with one fault; the good answers are Beijing's
             date of the day the service started and 12:34:56. Every request line is logged
             ("GET path"), and so is the end of its answer ("END path": all sent, or the client
-            went away). fault-late gives the good answers, each after --delay seconds.
+            went away). fault-late gives the good answers, each after --delay seconds;
+            fault-gzip_bomb and fault-deflate_bomb 1 GiB of "7" compressed into about 1 MB.
 
 The port is a free one unless told. Once the server listens, the port in use goes to the
 ready file (whole, through a rename), or to standard output for "--ready -". Stopped by a
@@ -27,6 +28,7 @@ signal. Standard library only: it runs with whichever python3 the caller has.
 """
 
 import argparse
+import functools
 import http.server
 import os
 import socket
@@ -34,6 +36,7 @@ import struct
 import sys
 import threading
 import time
+import zlib
 
 DATE = b"2026-12-18"
 TIME = b"12:34:56"
@@ -223,6 +226,32 @@ def slow(req):
         time.sleep(1)
 
 
+@functools.lru_cache(maxsize=None)
+def compressed_sevens(encoding):
+    """1 GiB of "7" as gzip or as HTTP's deflate (a zlib stream): 1 MiB deflated once, repeated."""
+    piece = b"7" * (1 << 20)
+    pieces = 1 << 10
+    once = zlib.compressobj(9, zlib.DEFLATED, -15)
+    # A full flush leaves nothing for the next piece to refer back to, so the pieces repeat.
+    deflated = (once.compress(piece) + once.flush(zlib.Z_FULL_FLUSH)) * pieces
+    deflated += zlib.compressobj(9, zlib.DEFLATED, -15).flush(zlib.Z_FINISH)
+    check = 0 if encoding == "gzip" else 1
+    for _ in range(pieces):
+        check = zlib.crc32(piece, check) if encoding == "gzip" else zlib.adler32(piece, check)
+    if encoding == "gzip":
+        return b"\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\xff" + deflated + struct.pack(
+            "<II", check, (len(piece) * pieces) & 0xFFFFFFFF)
+    return b"\x78\xda" + deflated + struct.pack(">I", check)
+
+
+def bomb(encoding):
+    def answer(req):
+        req.wfile.write(bare(200, compressed_sevens(encoding),
+                             extra=[f"Content-Encoding: {encoding}"]))
+
+    return answer
+
+
 FAULTS = {
     "good": good,
     "late": late,
@@ -239,6 +268,8 @@ FAULTS = {
     "slow": slow,
     "time_alone": plain(200, b"", TIME),
     "html_200": plain(200, ERROR_PAGE),
+    "gzip_bomb": bomb("gzip"),
+    "deflate_bomb": bomb("deflate"),
 }
 
 

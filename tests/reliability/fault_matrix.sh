@@ -2,8 +2,8 @@
 # The real program against a time service with one fault at a time: start-up
 # must show the failure note, a calibrate click the failure box, the mock clock
 # service must see no SetTime, the window must answer every window-manager ping
-# within 100 ms while the start-up requests and the click's are out, and it must
-# answer the next event.
+# within 100 ms while the start-up requests and the click's are out (within 50 ms
+# while it reads a compressed bomb), and it must answer the next event.
 # Usage: fault_matrix.sh PROGRAM TIME_SERVICE_BASE [--report FILE] [ROW...]
 Program=$1
 Base=$2
@@ -49,6 +49,8 @@ matrix=(
   "late running slow"
   "time_alone running failure"
   "html_200 note failure"
+  "gzip_bomb note failure"
+  "deflate_bomb note failure"
 )
 
 setup_session
@@ -73,11 +75,15 @@ settle_watch() {
 }
 
 # pings_column LOG VAR: sets VAR to "N, slowest MS" for the table; a ping unanswered within
-# 100 ms fails the row.
+# 100 ms fails the row, and for a bomb one answered after more than 50 ms: its answer is
+# decoded away from the window's thread.
 pings_column() {
   local pings slowest unanswered
   read -r pings slowest unanswered <<<"$(ping_summary "$1")"
   ((unanswered == 0)) || row_failed "in $unanswered seconds a ping went unanswered for 100 ms"
+  if [[ $fault == *_bomb ]] && ((slowest > 50)); then
+    row_failed "a ping took $slowest ms while a bomb was read"
+  fi
   printf -v "$2" '%s, %s' "$pings" "$slowest"
 }
 
