@@ -9,8 +9,13 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTransform>
+#include <QWindow>
+#include <QtMath>
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 #include "backends/host_support/host_support.h"
 #include "backends/qt/accessible.h"
@@ -74,6 +79,42 @@ PixelPoint pixelOf(const QMouseEvent* event) {
   return {p.x(), p.y()};
 }
 
+// A label's box goes to the display whole while its image is well under a quarter of a local
+// socket's default send buffer (208 KiB). A socket holding more than that quarter does not
+// count as writable, so the next request would wait for the server to read the image: a
+// second wake-up each second. The display line's box is 33 KB at scale 1, 132 KB at scale 2.
+constexpr qsizetype WholeBoxBytes = 48 * 1024;
+
+// The bounding rectangle of the pixels where two images of one size and format differ; empty
+// where none do.
+QRect differingPixels(const QImage& a, const QImage& b) {
+  int top = -1;
+  int bottom = -1;
+  int left = a.width();
+  int right = -1;
+  const auto rowBytes = static_cast<std::size_t>(a.width()) * sizeof(QRgb);
+  for (int y = 0; y < a.height(); ++y) {
+    const auto* p = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+    const auto* q = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+    if (std::memcmp(p, q, rowBytes) == 0)
+      continue;
+    if (top < 0)
+      top = y;
+    bottom = y;
+    int l = 0;
+    while (p[l] == q[l])
+      ++l;
+    int r = a.width() - 1;
+    while (p[r] == q[r])
+      --r;
+    left = std::min(left, l);
+    right = std::max(right, r);
+  }
+  if (top < 0)
+    return {};
+  return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 } // namespace
 
 FormWidget::FormWidget(const FormSpec& form, const Resources& resources,
@@ -98,10 +139,15 @@ void FormWidget::repaintLabel(ElementId label) {
   const auto spec = std::find_if(m_labels.begin(), m_labels.end(), [&](const LabelSpec& l) {
     return l.label == label && !l.box.empty();
   });
-  if (spec != m_labels.end())
-    update(spec->box.x, spec->box.y, spec->box.width, spec->box.height);
-  else
+  if (spec != m_labels.end()) {
+    const QRect part =
+        changedPart(QRect(spec->box.x, spec->box.y, spec->box.width, spec->box.height));
+    if (m_shownBoxValid)
+      m_askedParts += part;
+    update(part);
+  } else {
     update();
+  }
   // Asked on every change, so the core can count the clock's seconds.
   if (!m_events || !m_events->tellCaptionChange(label) || !QAccessible::isActive())
     return;
@@ -111,6 +157,56 @@ void FormWidget::repaintLabel(ElementId label) {
       QAccessible::updateAccessibility(&changed);
     }
   }
+}
+
+QRect FormWidget::changedPart(const QRect& box) {
+  m_shownBoxValid = m_shownBoxValid && m_keptBox == box;
+  const QWindow* window = windowHandle();
+  if (!m_events || !isVisible() || !window || !window->isExposed()) {
+    m_shownBoxValid = false;
+    return box;
+  }
+  const qreal ratio = devicePixelRatio();
+  // The box's first device pixel, and its size in device pixels.
+  const QPoint origin(qFloor(box.x() * ratio), qFloor(box.y() * ratio));
+  const QSize size(qCeil((box.x() + box.width()) * ratio) - origin.x(),
+                   qCeil((box.y() + box.height()) * ratio) - origin.y());
+  // A box that fits goes whole, as cheaply as it is drawn.
+  if (qsizetype(size.width()) * size.height() * qsizetype(sizeof(QRgb)) <= WholeBoxBytes) {
+    m_shownBoxValid = false;
+    return box;
+  }
+  if (m_drawnBox.size() != size) {
+    // Pixels the paint leaves alone (at the edges of a box that ends inside a device pixel)
+    // stay the same from one drawing to the next.
+    m_drawnBox = QImage(size, QImage::Format_RGB32);
+    m_drawnBox.fill(Qt::black);
+  }
+  {
+    // Drawn at the window's scale, moved by whole device pixels: the pixels the window's own
+    // paint gives there.
+    QPainter painter(&m_drawnBox);
+    painter.setTransform(QTransform(ratio, 0, 0, ratio, -origin.x(), -origin.y()));
+    PainterCanvas canvas(painter, m_resources, classicPalette(), box);
+    m_events->paint(canvas, [this](ElementId label) { return m_elements.caption(label); });
+  }
+  const bool comparable = m_shownBoxValid && m_shownBox.size() == size && m_keptRatio == ratio;
+  std::swap(m_shownBox, m_drawnBox);
+  m_keptBox = box;
+  m_keptRatio = ratio;
+  m_shownBoxValid = true;
+  if (!comparable)
+    return box;
+  const QRect changed = differingPixels(m_shownBox, m_drawnBox);
+  if (changed.isEmpty())
+    return {};
+  // Whole logical pixels round the changed device pixels: Qt repaints every device pixel whose
+  // middle lies in them.
+  const int left = qFloor((origin.x() + changed.left()) / ratio);
+  const int top = qFloor((origin.y() + changed.top()) / ratio);
+  const int right = qCeil((origin.x() + changed.right() + 1) / ratio);
+  const int bottom = qCeil((origin.y() + changed.bottom() + 1) / ratio);
+  return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)).intersected(box);
 }
 
 std::string_view FormWidget::caption(ElementId label) const {
@@ -215,6 +311,10 @@ void FormWidget::showEvent(QShowEvent* event) {
 }
 
 void FormWidget::paintEvent(QPaintEvent* event) {
+  // The kept box holds what the window shows only while nothing else repaints it.
+  if (m_shownBoxValid && event->region() != m_askedParts && event->region().intersects(m_keptBox))
+    m_shownBoxValid = false;
+  m_askedParts = QRegion();
   if (!m_events)
     return;
   QPainter painter(this);

@@ -1,6 +1,9 @@
 // The frameless window on Qt: painted by the core, its mouse events handed to the core.
 #pragma once
 
+#include <QImage>
+#include <QRect>
+#include <QRegion>
 #include <QWidget>
 
 #include <optional>
@@ -25,8 +28,9 @@ public:
 
   // Until set, the window paints nothing and takes no mouse or keys.
   void setEvents(WindowEvents* events) { m_events = events; }
-  // Repaints what a new caption of the label changes: its box alone. A screen reader
-  // watching the label is told when the core says the change is worth it.
+  // Repaints what a new caption of the label changes: its box, or where the box's image is
+  // large, the pixels in it that differ from what the window shows. A screen reader watching
+  // the label is told when the core says the change is worth it.
   void repaintLabel(ElementId label);
 
   // What assistive technology reads: the elements in the tree, a label's caption now,
@@ -62,6 +66,9 @@ private:
   bool handleKey(const QKeyEvent* event);
   // Repaints after the focus mark may have moved, and tells a screen reader.
   void focusMoved();
+  // The part of a label's box its new caption changes: the box, or where its image is large,
+  // where the box drawn now differs from the box as last drawn for this.
+  QRect changedPart(const QRect& box);
 
   const Resources& m_resources;
   const HostElements& m_elements;
@@ -69,6 +76,17 @@ private:
   std::vector<AccessibleSpec> m_accessible;
   WindowEvents* m_events = nullptr;
   bool m_busy = false;
+  // Where a label's whole box is too large an image to send each second (at a large scale):
+  // the box and the device pixel ratio it was drawn at; its pixels as the window shows them
+  // (while valid); and the image the next caption is drawn into, which is compared with them.
+  QRect m_keptBox;
+  qreal m_keptRatio = 1;
+  QImage m_shownBox;
+  QImage m_drawnBox;
+  bool m_shownBoxValid = false;
+  // What was asked for as the changed parts since the last paint; a paint of the box for
+  // anything else may leave pixels there that the kept box does not hold.
+  QRegion m_askedParts;
 };
 
 } // namespace xiaoshi::qt
