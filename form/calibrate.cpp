@@ -118,10 +118,12 @@ bool FormTime::seedFrom(const Fetched& fetched) {
 
 Status FormTime::correctClockFrom(const Fetched& fetched) {
   // An answer that agrees narrows the estimate; a display behind it then
-  // counts on to it, as after a late tick.
+  // counts on to it, as after a late tick, and one ahead of it is counted anew
+  // by the write.
   if (m_clock.narrow(fetched.date, fetched.answer, m_services.elapsed.now()))
     return {};
-  // The display has drifted ahead, or the service stepped: the fresh answer wins.
+  // The display has drifted beyond what the estimate allows, or the service stepped: the
+  // fresh answer wins.
   if (!seedFrom(fetched))
     return {};
   return showDisplayLine();
@@ -153,10 +155,10 @@ Result<FormTime::WriteInstant> FormTime::instantToWrite(const Fetched& fetched) 
   // The fields as of this moment, not as of the last tick: a click just after
   // waking from a suspend comes before the tick that would count the sleep.
   if (m_clock.running()) {
-    const auto counted = countElapsedSeconds();
+    const auto counted = countElapsedSeconds(Count::ToTheEstimate);
     if (!counted)
       return refused(texts::CalibrationFailed);
-    if (*counted > 0)
+    if (*counted != 0)
       XIAOSHI_TRY(showDisplayLine());
   }
   // A slow service leaves the second it served too loosely placed to write.

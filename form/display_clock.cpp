@@ -118,8 +118,9 @@ Status FormTime::retryStartUp() {
   return showNote(texts::NoTimeNote);
 }
 
-Result<std::int64_t> FormTime::countElapsedSeconds() {
-  const auto counted = m_clock.count(m_services.elapsed.now());
+Result<std::int64_t> FormTime::countElapsedSeconds(Count how) {
+  const std::chrono::nanoseconds now = m_services.elapsed.now();
+  const auto counted = how == Count::Forward ? m_clock.count(now) : m_clock.recount(now);
   if (!counted) {
     // The clock has stopped rather than fail every second from now on; say so once.
     (void)showNote(texts::BadTimeNote);

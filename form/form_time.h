@@ -58,8 +58,10 @@ private:
   static std::optional<DateTime> dayOfText(std::string_view dateText);
   // Brings the clock up to the seconds elapsed since its anchor and gives how
   // many it counted; NetDate moves on by the midnights they passed. The tick and
-  // the calibration both count through it.
-  Result<std::int64_t> countElapsedSeconds();
+  // the calibration both count through it; the calibration's goes back to the
+  // estimate too where the fields are ahead of it.
+  enum class Count { Forward, ToTheEstimate };
+  Result<std::int64_t> countElapsedSeconds(Count how = Count::Forward);
   Status showDisplayLine();
   Status showNote(std::string_view note);
 
