@@ -152,6 +152,7 @@ void ProbeSchedule::sent(nanoseconds now, const Straddle& probe) {
   if (!m_roundOpen)
     restart();
   m_out = probe;
+  m_tried = true;
   m_budget.spent(now);
   m_inFlight = true;
   m_sentAt = now;

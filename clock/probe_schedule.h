@@ -147,11 +147,17 @@ public:
   void answered(const ServiceEstimate& estimate, nanoseconds now, std::int64_t served);
   // It gave no usable answer; `draw` in [0, 1) places the back-off's wait.
   void failed(nanoseconds now, double draw);
+  // It was given up for a click's own probes: no failure of the service's.
+  void abandoned() { m_inFlight = false; }
   // A suspend, or the service stepped: a round at once.
   void restart();
 
   bool inFlight() const { return m_inFlight; }
+  // Whether any probe went out yet: until one has, it is not known that the backend makes them.
+  bool tried() const { return m_tried; }
   bool timedOut(nanoseconds now) const { return m_inFlight && now - m_sentAt >= Timeout; }
+  // When the probe out is given up.
+  nanoseconds givenUpAt() const { return m_sentAt + Timeout; }
   const Backoff& backoff() const { return m_backoff; }
   const ProbeBudget& budget() const { return m_budget; }
 
@@ -162,6 +168,7 @@ private:
   bool m_active = false;
   bool m_unavailable = false;
   bool m_inFlight = false;
+  bool m_tried = false;
   nanoseconds m_sentAt{};
   Straddle m_out;
   bool m_roundOpen = false;

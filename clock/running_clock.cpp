@@ -10,8 +10,7 @@
 
 namespace xiaoshi {
 
-bool RunningClock::seed(std::string_view timeText, const RequestTimes& answer,
-                        std::optional<DateTime> day) {
+std::optional<ClockFields> RunningClock::fieldsOf(std::string_view timeText) {
   // At most three parts; the third keeps any further colons.
   std::string_view parts[3];
   std::size_t count = 0;
@@ -27,8 +26,16 @@ bool RunningClock::seed(std::string_view timeText, const RequestTimes& answer,
   }
   if (count < 3 || !std::all_of(std::begin(parts), std::end(parts),
                                 [](auto part) { return textToNumber(part).ok(); }))
+    return std::nullopt;
+  return ClockFields{std::string(parts[0]), std::string(parts[1]), std::string(parts[2])};
+}
+
+bool RunningClock::seed(std::string_view timeText, const RequestTimes& answer,
+                        std::optional<DateTime> day) {
+  std::optional<ClockFields> fields = fieldsOf(timeText);
+  if (!fields)
     return false;
-  m_fields = {std::string(parts[0]), std::string(parts[1]), std::string(parts[2])};
+  m_fields = std::move(*fields);
   m_seedFields = m_fields;
   m_running = true;
   m_estimate.anchor(answer.sent, answer.answered);

@@ -52,6 +52,10 @@ public:
   // A clock that does not run, showing these fields.
   explicit RunningClock(ClockFields fields) : m_fields(std::move(fields)) {}
 
+  // The fields a time text "H:M:S" seeds: three parts that read as numbers, the third keeping
+  // any further colons; none otherwise.
+  static std::optional<ClockFields> fieldsOf(std::string_view timeText);
+
   // Seeds the fields from a time text "H:M:S", answered as `answer` says, and
   // starts the clock; `day` is the date that time belongs to. False, with
   // everything left alone, when the text does not give three numeric fields.
