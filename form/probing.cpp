@@ -113,12 +113,16 @@ bool FormTime::takeProbe(Result<TimedText> answer) {
     return false;
   }
   const RequestTimes times = answer->times;
-  // Read as start-up reads a time; no malformed answer is ever used.
-  std::optional<ClockFields> fields = RunningClock::fieldsOf(answer->text);
-  std::optional<TimeOfDay> time = fields ? timeOfDay(*fields) : std::nullopt;
-  if (!time) {
-    fields = RunningClock::fieldsOf(readTimeOfDay(answer->text));
+  // Read as start-up reads a time, and only where it names its second (hours and minutes
+  // alone place nothing): no malformed answer is ever used.
+  std::optional<TimeOfDay> time;
+  if (std::count(answer->text.begin(), answer->text.end(), ':') == 2) {
+    std::optional<ClockFields> fields = RunningClock::fieldsOf(answer->text);
     time = fields ? timeOfDay(*fields) : std::nullopt;
+    if (!time) {
+      fields = RunningClock::fieldsOf(readTimeOfDay(answer->text));
+      time = fields ? timeOfDay(*fields) : std::nullopt;
+    }
   }
   const auto second = time ? m_clock.secondsFromAnchor(*time, now) : std::nullopt;
   if (!second) {
