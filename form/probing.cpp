@@ -214,10 +214,9 @@ Status FormTime::aimClockTimer(nanoseconds now) {
   if (!m_clock.running())
     return {};
   const ServiceEstimate& estimate = m_clock.estimate();
-  // The next second to show: after the one shown, or the one due, whichever is later.
-  const std::int64_t next =
-      std::max(m_clock.secondsCounted(), estimate.secondsSinceAnchor(now)) + 1;
-  nanoseconds at = estimate.startOf(next);
+  // The next second to show, after the one shown: where the fields are behind the estimate
+  // (aimed from an answer, before the tick that counts) it is due at once.
+  nanoseconds at = estimate.startOf(m_clock.secondsCounted() + 1);
   if (!m_clickProbing) {
     if (const auto plan = m_probes.next(estimate, now))
       at = std::min(at, plan->sendAt);

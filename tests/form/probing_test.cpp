@@ -95,13 +95,18 @@ protected:
   std::string line() const { return platform.elements.caption(ElementId::DisplayLine); }
 
   // How far each line change since `from` came from the start of the service's second it
-  // shows, and whether it showed that second.
+  // shows, and whether it showed that second, one after the other with none left out.
   nanoseconds worstTurn(nanoseconds from) const {
     nanoseconds worst{};
+    std::optional<std::int64_t> previous;
     for (const Change& change : changes) {
       if (change.at < from)
         continue;
       const std::int64_t second = secondAt(change.at + 500ms);
+      if (previous) {
+        EXPECT_EQ(second, *previous + 1) << "a second left out at " << (change.at - Start).count();
+      }
+      previous = second;
       worst = std::max(worst, std::chrono::abs(change.at - startOf(second)));
       const DateTime shown =
           dateTimeOf(std::chrono::floor<std::chrono::seconds>(serviceAt(startOf(second))));
@@ -261,7 +266,9 @@ TEST_F(Probing, AFailingServiceIsAskedLaterAndLater) {
   // with every wait at its shortest.
   EXPECT_LE(requests("http.start") - before, 13);
   EXPECT_GE(requests("http.start") - before, 5);
-  EXPECT_LE(platform.elapsed.now() - changes.back().at, 1s) << "the line counts on";
+  // Each failed probe's answer comes just after a second's start, before the tick that
+  // counts it: the line turns there all the same.
+  EXPECT_LE(worstTurn(down), 10ms);
   failing = nullptr;
   runFor(6min);
   const nanoseconds from = platform.elapsed.now();
