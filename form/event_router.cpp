@@ -191,8 +191,11 @@ void EventRouter::activate(ElementId element) {
 bool EventRouter::tellCaptionChange(ElementId label) {
   if (label != ElementId::DisplayLine)
     return true;
-  // Each second's count is news to nobody; a minute's is.
+  // Each second's count is news to nobody; a minute's is. The counts are the ticks that change
+  // the line: a tick aimed at a probe, or early, changes nothing.
   constexpr long long TicksPerMinute = 60;
+  if (m_inTick)
+    ++m_ticks;
   if (m_inTick && m_toldAtTick && m_ticks - *m_toldAtTick < TicksPerMinute)
     return false;
   m_toldAtTick = m_ticks;
@@ -232,7 +235,6 @@ void EventRouter::tick(ElementId timer) {
     // The clock reports nothing worth a box each second. A tick may wait for a
     // retried start-up's answer; a click meanwhile is the user's own try and
     // goes ahead (the clock keeps the two apart).
-    ++m_ticks;
     if (m_handlers.timer1Timer) {
       // A tick may run nested in a handler's wait, and a handler in a tick's.
       const bool outer = std::exchange(m_inTick, true);

@@ -64,7 +64,7 @@ public:
   std::optional<ElementId> focusedElement() const override;
   void activate(ElementId element) override;
   // A change a handler makes (the start-up, a calibration) is told; the clock's count
-  // each second only once a minute has passed since the last told change.
+  // each second only once sixty of them have passed since the last told change.
   bool tellCaptionChange(ElementId label) override;
 
 private:
@@ -107,8 +107,8 @@ private:
   // The keyboard's place in the focus order; none until the first Tab.
   std::optional<std::size_t> m_focus;
   bool m_hasKeyboard = false;
-  // For telling a screen reader of the clock's count: ticks so far, the tick of
-  // the last told change, and whether the clock's tick is running now.
+  // For telling a screen reader of the clock's count: the ticks that changed the line so far,
+  // the count at the last told change, and whether the clock's tick is running now.
   long long m_ticks = 0;
   std::optional<long long> m_toldAtTick;
   bool m_inTick = false;

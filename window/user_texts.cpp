@@ -1,6 +1,8 @@
 // The texts the user reads.
 #include "window/user_texts.h"
 
+#include <algorithm>
+
 #include "window/utf8.h"
 #include "xiaoshi/settings.h"
 
@@ -129,6 +131,32 @@ std::string_view clockRefusal(ErrorKind kind) {
   default:
     return "设置系统时间失败，系统时间未更改。";
   }
+}
+
+std::string boundText(std::chrono::nanoseconds bound) {
+  // Two figures at most, rounded up: the text says "no more than", so it must never say less.
+  const std::int64_t nanos = std::max<std::int64_t>(bound.count(), 1);
+  const std::int64_t ms = (nanos + 999999) / 1000000;
+  if (ms < 100)
+    return std::to_string(ms) + " 毫秒";
+  if (ms < 1000)
+    return std::to_string((ms + 9) / 10 * 10) + " 毫秒";
+  const std::int64_t tenths = (ms + 99) / 100;
+  if (tenths < 100)
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " 秒";
+  return std::to_string((ms + 999) / 1000) + " 秒";
+}
+
+std::string accuracyTip(std::chrono::nanoseconds bound, std::string_view answeredAt) {
+  std::string tip = "与网络时间相差不超过 " + boundText(bound);
+  if (!answeredAt.empty())
+    tip += "（" + std::string(answeredAt) + " 对时）";
+  return tip;
+}
+
+std::string alreadyAgrees(std::chrono::nanoseconds bound) {
+  return "本机时间已与网络时间一致（网络响应太慢，只能确定两者相差不超过 " + boundText(bound) +
+         "），系统时间未更改。";
 }
 
 std::string noBrowser(std::string_view address) {

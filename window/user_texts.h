@@ -1,6 +1,7 @@
 // Every text the user reads that the program itself writes, in one place.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,9 +26,23 @@ inline constexpr std::string_view ConfirmationTitle = "澜岫提示";
 // belongs to cannot be told.
 inline constexpr std::string_view MidnightUnclear =
     "网络时间正跨过午夜，无法确定日期，系统时间未更改。请稍后再试。";
-// The answers took so long that the service's second cannot be placed within a second.
+// The answers took so long that the service's second cannot be placed within a second, and the
+// computer's clock cannot be read to tell whether a write would bring it closer.
 inline constexpr std::string_view ServiceTooSlow =
     "网络响应太慢，无法准确校时，系统时间未更改。请稍后再试。";
+// The answers took so long that the service's second cannot be placed within a second, and the
+// computer's clock already lies within what they can tell (`bound` either way): a write could
+// make it worse.
+std::string alreadyAgrees(std::chrono::nanoseconds bound);
+
+// The display line's tip and the description a screen reader reads: how far the shown second
+// may be from the service's (`bound`, half the span the service's second began in), and the
+// Beijing time the service last answered ("HH:MM:SS"; empty when the fields make no time).
+std::string accuracyTip(std::chrono::nanoseconds bound, std::string_view answeredAt);
+// The same before the service has given a time the clock counts from.
+inline constexpr std::string_view NoAnswerTip = "尚未取得网络时间";
+// A bound as these texts give it, rounded up: "3 毫秒", "510 毫秒", "1.6 秒", "12 秒".
+std::string boundText(std::chrono::nanoseconds bound);
 
 // What the user sees when a handler ends with an error the core gave no prompt.
 inline constexpr std::string_view GenericFailure = "操作失败";

@@ -41,6 +41,10 @@ public:
         return caption();
       return toQString(m_spec.name);
     case QAccessible::Description:
+      // A label's is the core's, as the tip shows it; a link's, where it leads.
+      if (m_spec.role == AccessibleRole::Label)
+        return m_form ? toQString(m_form->description(m_spec.element)) : QString();
+      return toQString(m_spec.address);
     case QAccessible::Value:
       // Where the link leads.
       return toQString(m_spec.address);

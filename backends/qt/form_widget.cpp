@@ -5,10 +5,12 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QTransform>
 #include <QWindow>
 #include <QtMath>
@@ -21,6 +23,7 @@
 #include "backends/qt/accessible.h"
 #include "backends/qt/canvas.h"
 #include "backends/qt/classic_palette.h"
+#include "backends/qt/elements.h"
 #include "backends/qt/resources.h"
 #include "backends/qt/text.h"
 
@@ -117,8 +120,7 @@ QRect differingPixels(const QImage& a, const QImage& b) {
 
 } // namespace
 
-FormWidget::FormWidget(const FormSpec& form, const Resources& resources,
-                       const HostElements& elements)
+FormWidget::FormWidget(const FormSpec& form, const Resources& resources, const QtElements& elements)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), m_resources(resources),
       m_elements(elements), m_labels(form.labels.begin(), form.labels.end()),
       m_accessible(form.accessible.begin(), form.accessible.end()) {
@@ -213,6 +215,23 @@ std::string_view FormWidget::caption(ElementId label) const {
   return m_elements.caption(label);
 }
 
+std::string_view FormWidget::description(ElementId label) const {
+  return m_elements.description(label);
+}
+
+bool FormWidget::showDescriptionTip(const QHelpEvent& event) {
+  for (const LabelSpec& label : m_labels) {
+    const QRect box(label.box.x, label.box.y, label.box.width, label.box.height);
+    const std::string_view text = m_elements.description(label.label);
+    if (text.empty() || !box.contains(event.pos()))
+      continue;
+    // The tip goes once the pointer leaves the box.
+    QToolTip::showText(event.globalPos(), toQString(text), this, box);
+    return true;
+  }
+  return false;
+}
+
 std::optional<ElementId> FormWidget::focusedElement() const {
   return m_events ? m_events->focusedElement() : std::nullopt;
 }
@@ -244,6 +263,14 @@ void FormWidget::setBusy(bool busy) {
 }
 
 bool FormWidget::event(QEvent* event) {
+  // A tip with no text of its own is the label's description, which this window holds.
+  if (event->type() == QEvent::ToolTip) {
+    if (!showDescriptionTip(*static_cast<QHelpEvent*>(event))) {
+      QToolTip::hideText();
+      event->ignore();
+    }
+    return true;
+  }
   // Tab and Shift+Tab are the window's own, not a move to another widget.
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);

@@ -6,6 +6,8 @@
 #include <QRegion>
 #include <QWidget>
 
+class QHelpEvent;
+
 #include <optional>
 #include <span>
 #include <string_view>
@@ -13,18 +15,15 @@
 
 #include "platform/window_events.h"
 
-namespace xiaoshi {
-class HostElements;
-}
-
 namespace xiaoshi::qt {
 
+class QtElements;
 class Resources;
 
 class FormWidget final : public QWidget {
 public:
   // Of the form's title and client size, not yet shown.
-  FormWidget(const FormSpec& form, const Resources& resources, const HostElements& elements);
+  FormWidget(const FormSpec& form, const Resources& resources, const QtElements& elements);
 
   // Until set, the window paints nothing and takes no mouse or keys.
   void setEvents(WindowEvents* events) { m_events = events; }
@@ -37,6 +36,8 @@ public:
   // the element the keyboard is on.
   std::span<const AccessibleSpec> accessibleElements() const { return m_accessible; }
   std::string_view caption(ElementId label) const;
+  // A label's description: what a screen reader reads as such, and its tip.
+  std::string_view description(ElementId label) const;
   std::optional<ElementId> focusedElement() const;
   // Clicks the element once the event that asked is done, so a screen reader's
   // request is answered before the handler waits for the network or a box.
@@ -69,9 +70,11 @@ private:
   // The part of a label's box its new caption changes: the box, or where its image is large,
   // where the box drawn now differs from the box as last drawn for this.
   QRect changedPart(const QRect& box);
+  // Shows the description of the label under the pointer as its tip; whether one showed.
+  bool showDescriptionTip(const QHelpEvent& event);
 
   const Resources& m_resources;
-  const HostElements& m_elements;
+  const QtElements& m_elements;
   std::vector<LabelSpec> m_labels;
   std::vector<AccessibleSpec> m_accessible;
   WindowEvents* m_events = nullptr;

@@ -186,7 +186,14 @@ HRESULT FormAccessible::get_accDescription(VARIANT child, BSTR* description) {
   const AccessibleSpec* element = nullptr;
   if (const HRESULT result = elementOf(child, &element); FAILED(result))
     return result;
-  return S_FALSE;
+  // A label's description is the core's, the same text its tip shows.
+  if (description == nullptr || element == nullptr || element->role != AccessibleRole::Label)
+    return S_FALSE;
+  const std::string_view text = m_source->description(element->element);
+  if (text.empty())
+    return S_FALSE;
+  *description = bstrOf(text);
+  return *description ? S_OK : E_OUTOFMEMORY;
 }
 
 HRESULT FormAccessible::get_accRole(VARIANT child, VARIANT* role) {

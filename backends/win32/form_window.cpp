@@ -1,12 +1,14 @@
 // The window procedure: paint, mouse, keys, timers, the tray and screen readers handed to the core.
 #include "backends/win32/form_window.h"
 
+#include <commctrl.h>
 #include <windowsx.h>
 
 #include "backends/host_support/host_support.h"
 #include "backends/win32/cp936_codec.h"
 #include "backends/win32/elements.h"
 #include "backends/win32/resources.h"
+#include "backends/win32/tool_tips.h"
 #include "platform/tray.h"
 
 namespace xiaoshi::win32 {
@@ -147,10 +149,18 @@ LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     return 1;
   case WM_TIMER:
     if (m_events != nullptr) {
-      if (const auto timer = m_elements.timerFor(wParam))
+      if (const auto timer = m_elements.timerMessage(wParam))
         m_events->tick(*timer);
       return 0;
     }
+    break;
+  case AimedTickMessage:
+    if (const auto timer = m_elements.aimedTick(wParam); timer && m_events != nullptr)
+      m_events->tick(*timer);
+    return 0;
+  case WM_NOTIFY:
+    if (const auto answer = toolTipText(lParam))
+      return *answer;
     break;
   case ActivateMessage:
     if (m_events != nullptr)
@@ -344,6 +354,23 @@ void FormWindow::captionChanged(ElementId label) {
     if (m_accessibleElements[i].element == label)
       NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, m_hwnd, OBJID_CLIENT, static_cast<LONG>(i + 1));
   }
+}
+
+std::optional<LRESULT> FormWindow::toolTipText(LPARAM lParam) {
+  // A tip without text of its own asks for it as it shows: the element's description.
+  auto* header = reinterpret_cast<NMHDR*>(lParam);
+  if (header == nullptr || header->code != TTN_GETDISPINFOW)
+    return std::nullopt;
+  auto* info = reinterpret_cast<NMTTDISPINFOW*>(lParam);
+  const std::optional<ElementId> element = ToolTips::elementOf(header->idFrom);
+  m_tipText = element ? wideOf(m_elements.description(*element)) : std::wstring();
+  info->hinst = nullptr;
+  info->lpszText = m_tipText.data();
+  return 0;
+}
+
+std::string_view FormWindow::description(ElementId label) const {
+  return m_elements.description(label);
 }
 
 LRESULT FormWindow::accessibleObject(WPARAM wParam, LPARAM lParam) {

@@ -79,12 +79,15 @@ private:
   void focusMoved();
   void captionChanged(ElementId label);
   LRESULT accessibleObject(WPARAM wParam, LPARAM lParam);
+  // The text a tip without its own asks for; none for another notification.
+  std::optional<LRESULT> toolTipText(LPARAM lParam);
   bool setCursor();
   // Moves the window's top-left corner to a place in screen pixels.
   Status moveTo(int x, int y);
 
   // What the accessible object reads.
   std::string_view caption(ElementId label) const override;
+  std::string_view description(ElementId label) const override;
   std::optional<ElementId> focusedElement() const override;
   bool hasKeyboard() const override { return m_hasKeyboard; }
   bool busy() const override { return m_busy; }
@@ -108,6 +111,8 @@ private:
   bool m_busy = false;
   const TrayMenu* m_trayMenu = nullptr;
   std::function<void()> m_quit;
+  // The tip's text as last asked for: the tooltip control reads it from here.
+  std::wstring m_tipText;
 };
 
 } // namespace xiaoshi::win32

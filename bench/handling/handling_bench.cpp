@@ -12,7 +12,11 @@ namespace {
 // A platform that does nothing, so only the handler's own work is measured.
 struct QuietElements final : Elements {
   Status setCaption(ElementId, std::string_view) override { return {}; }
+  Status setDescription(ElementId, std::string_view) override { return {}; }
   Status setTimerEnabled(ElementId, bool) override { return {}; }
+  Status aimTimer(ElementId, std::chrono::nanoseconds) override { return {}; }
+  Result<bool> wait(std::chrono::nanoseconds) override { return false; }
+  void wake() override {}
 };
 
 struct QuietWindow final : Window {

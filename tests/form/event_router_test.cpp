@@ -603,5 +603,23 @@ TEST_F(Routing, DisplayLineChangesToldAtMostOnceAMinute) {
   EXPECT_TRUE(router->tellCaptionChange(ElementId::TitleText)) << "other labels: every change";
 }
 
+// The minute is counted in the ticks that change the line: ticks aimed at a probe, or early,
+// change nothing and do not count.
+TEST_F(Routing, TicksThatChangeNothingDoNotCountTowardsTheMinute) {
+  std::vector<int> told;
+  int tick = 0;
+  FormHandlers h;
+  h.timer1Timer = [&] {
+    // Every other tick is a probe's: the line stays as it is.
+    if (tick % 2 == 0 && router->tellCaptionChange(ElementId::DisplayLine))
+      told.push_back(tick);
+    return Status();
+  };
+  router = std::make_unique<EventRouter>(std::move(h), platform.elements, platform.messageBox);
+  for (tick = 1; tick <= 250; ++tick)
+    router->tick(ElementId::ClockTimer);
+  EXPECT_EQ(told, (std::vector<int>{2, 122, 242}));
+}
+
 } // namespace
 } // namespace xiaoshi

@@ -29,7 +29,9 @@ fault_server_port "$Base"
 # One row per fault: the fault, what start-up shows (note: the failure note;
 # running: a ticking clock) and what a calibrate click gives (failure: the
 # failure box and no SetTime; confirm: the confirmation and one SetTime; slow: a box of the
-# application's title that says the answers came too slowly, and no SetTime).
+# application's title that says the answers came too slowly to do better than the computer's
+# clock, and no SetTime). Late answers are written all the same: the computer's clock, hours
+# from the served 12:34:56, lies outside the span they leave.
 # "refused" runs no server at all. The first two rows are the references the
 # others are compared with.
 matrix=(
@@ -46,7 +48,7 @@ matrix=(
   "redirect_loop note failure"
   "redirect_file note failure"
   "slow note failure"
-  "late running slow"
+  "late running confirm"
   "time_alone running failure"
   "html_200 note failure"
   "gzip_bomb note failure"

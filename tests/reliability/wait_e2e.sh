@@ -18,8 +18,10 @@ case $Fault in
 # Start-up: a failed date ends the first call, then the date and the time calls fail alone.
 blackhole) startup_requests=3 click_requests=1 title=$Caption set_time=0 ;;
 # Start-up: date and time, then the date, then the time; the click asks date and time. Answers
-# 9.3 s late place the service's second no closer than 10 s: the box says so, nothing is set.
-late) startup_requests=4 click_requests=2 title=$Caption set_time=0 ;;
+# 9.3 s late place the service's second no closer than 10 s; the computer's clock, hours from
+# the served 12:34:56, lies outside that span, so the write brings it closer: it is made and
+# confirmed.
+late) startup_requests=4 click_requests=2 title=$ConfirmTitle set_time=1 ;;
 *) fail "no such service: $Fault" ;;
 esac
 

@@ -301,6 +301,101 @@ TEST(Win32Elements, TimersSwitchedOnBeforeTheWindowTickOnItOnceAttached) {
   DestroyWindow(window);
 }
 
+// Runs the thread's messages for `ms`, handing WM_TIMER and the aimed ticks to the elements;
+// the instants of the ticks they deliver, on the performance counter, in milliseconds.
+std::vector<double> ticksWithin(Win32Elements& elements, HWND window, int ms) {
+  LARGE_INTEGER frequency, start, now;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&start);
+  std::vector<double> ticks;
+  const auto elapsed = [&] {
+    QueryPerformanceCounter(&now);
+    return static_cast<double>(now.QuadPart - start.QuadPart) * 1000.0 /
+           static_cast<double>(frequency.QuadPart);
+  };
+  MSG message;
+  while (elapsed() < ms) {
+    if (!PeekMessageW(&message, window, 0, 0, PM_REMOVE)) {
+      Sleep(0);
+      continue;
+    }
+    std::optional<ElementId> tick;
+    if (message.message == WM_TIMER)
+      tick = elements.timerMessage(message.wParam);
+    else if (message.message == AimedTickMessage)
+      tick = elements.aimedTick(message.wParam);
+    if (tick)
+      ticks.push_back(elapsed());
+  }
+  return ticks;
+}
+
+// An aimed tick comes once, no sooner than its instant, on the multimedia timer for a short
+// aim and after the window's own coarse timer for a longer one; then the timer keeps its
+// interval, here ten seconds.
+TEST(Win32Elements, AnAimedTickComesOnceNoSoonerThanItsInstant) {
+  static constexpr TimerSpec Timers[] = {{ElementId::ClockTimer, 10000, true}};
+  const FormSpec form{"t", 10, 10, Timers, {}, {}};
+  Win32Elements elements(form);
+  HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 1, 1, HWND_MESSAGE, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(window, nullptr);
+  elements.attach(window);
+  for (const int aim : {20, 300}) {
+    SCOPED_TRACE(aim);
+    ASSERT_TRUE(elements.aimTimer(ElementId::ClockTimer, std::chrono::milliseconds(aim)).ok());
+    const std::vector<double> ticks = ticksWithin(elements, window, aim + 400);
+    ASSERT_EQ(ticks.size(), 1u);
+    EXPECT_GE(ticks.front(), aim - 0.5) << "never before its instant";
+  }
+  // Re-aimed before it came, only the last aim ticks; switched off, none.
+  ASSERT_TRUE(elements.aimTimer(ElementId::ClockTimer, std::chrono::milliseconds(20)).ok());
+  ASSERT_TRUE(elements.aimTimer(ElementId::ClockTimer, std::chrono::milliseconds(60)).ok());
+  const std::vector<double> ticks = ticksWithin(elements, window, 300);
+  ASSERT_EQ(ticks.size(), 1u);
+  EXPECT_GE(ticks.front(), 59.5);
+  ASSERT_TRUE(elements.aimTimer(ElementId::ClockTimer, std::chrono::milliseconds(20)).ok());
+  ASSERT_TRUE(elements.setTimerEnabled(ElementId::ClockTimer, false).ok());
+  EXPECT_TRUE(ticksWithin(elements, window, 100).empty());
+  EXPECT_FALSE(elements.aimTimer(ElementId::DisplayLine, std::chrono::milliseconds(5)).ok());
+  DestroyWindow(window);
+}
+
+Win32Elements* wakingElements = nullptr;
+
+void CALLBACK wakeElements(HWND, UINT, UINT_PTR, DWORD) {
+  wakingElements->wake();
+}
+
+// A wait dispatches the thread's messages, and ends at its time or when one of them wakes it.
+TEST(Win32Elements, AWaitDispatchesUntilItsTimeOrAWake) {
+  Win32Elements elements(layout::formSpec());
+  const ULONGLONG start = GetTickCount64();
+  const auto timedOut = elements.wait(std::chrono::milliseconds(30));
+  ASSERT_TRUE(timedOut.ok());
+  EXPECT_FALSE(*timedOut);
+  EXPECT_GE(GetTickCount64() - start, 29u);
+
+  wakingElements = &elements;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 10, &wakeElements);
+  ASSERT_NE(timer, 0u);
+  const ULONGLONG woken = GetTickCount64();
+  const auto result = elements.wait(std::chrono::seconds(20));
+  KillTimer(nullptr, timer);
+  ASSERT_TRUE(result.ok());
+  EXPECT_TRUE(*result);
+  EXPECT_LT(GetTickCount64() - woken, 20000u);
+  wakingElements = nullptr;
+}
+
+TEST(Win32Elements, ALabelKeepsItsDescription) {
+  Win32Elements elements(layout::formSpec());
+  EXPECT_EQ(elements.description(ElementId::DisplayLine), "");
+  ASSERT_TRUE(elements.setDescription(ElementId::DisplayLine, "与网络时间相差不超过 3 毫秒").ok());
+  EXPECT_EQ(elements.description(ElementId::DisplayLine), "与网络时间相差不超过 3 毫秒");
+  EXPECT_FALSE(elements.setDescription(ElementId::ClockTimer, "x").ok());
+}
+
 // Resources and the GDI canvas.
 
 class GdiCanvasTest : public ::testing::Test {
