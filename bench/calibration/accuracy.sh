@@ -114,13 +114,9 @@ simulated_seconds() {
 # nothing). Each answer is logged to $work/service.log as "path instant".
 service_pid=''
 start_case_service() {
-  local delay=${2%ms} r=0 a=0
-  if [[ $delay =~ ^([0-9]+)/([0-9]+)$ ]]; then
-    r=${BASH_REMATCH[1]} a=${BASH_REMATCH[2]}
-  elif [[ -n $delay ]]; then
-    r=$((delay / 2)) a=$((delay - delay / 2))
-  fi
-  asymmetry=$(((a > r ? a - r : r - a) / 2))
+  local delay=${2%ms}
+  # Sets $request_delay, $answer_delay and $asymmetry_ms (tests/lib/edge.sh).
+  delay_case "${delay:-0}"
   if [[ -n $service_pid ]]; then
     kill "$service_pid" 2>/dev/null || true
     wait "$service_pid" 2>/dev/null || true
@@ -129,8 +125,7 @@ start_case_service() {
   rm -f "$work/service.port"
   python3 "$test_service_py" --mode offset --port "$port" \
     --offset "$(awk -v o="$offset" -v s="$1" 'BEGIN { printf "%.6f", o - s }')" --edge "$edge" \
-    --request-delay "$(awk -v m="$r" 'BEGIN { print m / 1000 }')" \
-    --answer-delay "$(awk -v m="$a" 'BEGIN { print m / 1000 }')" \
+    --request-delay "$request_delay" --answer-delay "$answer_delay" \
     --shift-file "$shift_file" --rate-file "$rate_file" --ready "$work/service.port" \
     --log "$work/service.log" 2>"$work/service.err" &
   service_pid=$!
@@ -253,7 +248,7 @@ for scenario in $cases; do
     errors+=("$(one_run "$scenario")")
     echo "accuracy.sh: $scenario run $r: ${errors[-1]} ms" >&2
   done
-  limit=$((10 + asymmetry))
+  limit=$((10 + asymmetry_ms))
   summary=$(printf '%s\n' "${errors[@]}" | awk -v l="$limit" '{ a = $1 < 0 ? -$1 : $1
     if (a > worst) worst = a; if (a <= l) ok++ }
     END { printf "worst |error| %.1f ms, within %d ms: %d of %d", worst, l, ok, NR }')

@@ -76,10 +76,11 @@ setup_session
 export TZ=UTC
 start_mock_clock
 start_clock_shift
+# The service's midnight may pass in the hour: the display moves its date on, and the click at
+# the end is one second of the day's 86,400.
 start_edge_service --shift-file "$shift_file" --rate-file "$rate_file"
 start_xvfb
 start_openbox
-clear_of_served_midnight 4000
 
 Program=$program
 LD_PRELOAD=$(shift_preload "$program" "$shim") XIAOSHI_CLOCK_SHIFT_FILE=$shift_file start_program

@@ -12,9 +12,10 @@
 #               15 s after it a click at a random moment of the second writes through the mock
 #               timedated (the error: the offset given less the service's true offset); then
 #               for XIAOSHI_EDGE_WATCH (10) seconds the observer stamps each change of the
-#               line's pixels (the error: how far it lies from the service's turn), while the
-#               window is pinged. Every turn and every write within 10 ms plus the asymmetry
-#               (half of A less R), and every ping answered within 250 ms.
+#               line's pixels (the error: how far it lies from the service's turn). The window
+#               is pinged from the start-up's answers to the click and while it is watched.
+#               Every turn and every write within 10 ms plus the asymmetry (half of A less R),
+#               and every ping answered within 250 ms.
 #   requests    the program and the service under the clock-shift shim: the first minute after
 #               start-up in real time, then an hour simulated (30 s pass every half second).
 #               At most 16 requests in the first minute and 60 in the hour after it; then a
@@ -96,16 +97,22 @@ one_start() {
   TZ=UTC start_program_logging_boxes
   find_window
   wait_for 60 answers_since "$from" 4 || fail "start $n: the start-up requests were not answered"
+  # Pinged until the click: the edge is found meanwhile, beside the window's work.
+  local until_click
+  until_click=$(awk -v m=$((started_ms + 15000 - $(now_ms))) 'BEGIN { printf "%.3f", m / 1000 }')
+  window_answers "$window" "$until_click" >"$work/ping.out" 2>&1 &
+  local ping_pid=$!
   sleep_until_ms $((started_ms + 15000))
+  if ! wait "$ping_pid"; then echo "$n unanswered before the click: $(cat "$work/ping.out")" >>"$work/pings"; fi
   sleep "$(random_fraction)"
   calibrate
   echo "$n $write_error_ms" >>"$work/writes"
   echo "measured: start $n: the click $(($(now_ms) - started_ms)) ms after the start wrote" \
     "$write_error_ms ms off the service's clock: $said"
   window_answers "$window" "$WatchSeconds" >"$work/ping.out" 2>&1 &
-  local ping_pid=$!
+  ping_pid=$!
   watch_line "$WatchSeconds"
-  if ! wait "$ping_pid"; then echo "$n unanswered: $(cat "$work/ping.out")" >>"$work/pings"; fi
+  if ! wait "$ping_pid"; then echo "$n unanswered after the click: $(cat "$work/ping.out")" >>"$work/pings"; fi
   # Kept for a look at a failed run ($keep_work).
   cp "$work/line.watch" "$work/line-$n.watch"
   turns=$(turn_errors "$work/line.watch")
@@ -144,8 +151,9 @@ requests_test() {
   local first minute_end hour_end in_minute in_hour from
   : "${XIAOSHI_CLOCK_SHIFT_SHIM:?the clock-shift shim is not known}"
   start_clock_shift
+  # The service's midnight may pass in the simulated hour: the display moves its date on; only
+  # a click on it might be refused, and the click is a second of the day's 86,400.
   start_edge_service --shift-file "$shift_file" --rate-file "$rate_file"
-  clear_of_served_midnight 200
   : >"$work/boxes"
   LD_PRELOAD=$(shift_preload "$Program" "$XIAOSHI_CLOCK_SHIFT_SHIM" "${XIAOSHI_BOX_LOG_MODULE:?}") \
     XIAOSHI_BOX_LOG=$work/boxes XIAOSHI_CLOCK_SHIFT_FILE=$shift_file start_program
