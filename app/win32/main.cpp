@@ -16,11 +16,11 @@
 #include "backends/win32/elements.h"
 #include "backends/win32/form_window.h"
 #include "backends/win32/message_box.h"
+#include "backends/win32/performance_clock.h"
 #include "backends/win32/pointer.h"
 #include "backends/win32/process.h"
 #include "backends/win32/resources.h"
 #include "backends/win32/system_time_clock.h"
-#include "backends/win32/tick_count_clock.h"
 #include "backends/win32/tool_tips.h"
 #include "backends/win32/tray.h"
 #include "backends/win32/xmlhttp.h"
@@ -144,7 +144,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
                                  : "无法读取程序的图片资源");
   }
 
-  win32::TickCountClock elapsed;
+  win32::PerformanceClock elapsed;
   win32::XmlHttp http(elapsed);
   win32::Cp936Codec codec;
 #ifdef XIAOSHI_RECORDING_CLOCK

@@ -21,7 +21,6 @@
 #include "backends/win32/process.h"
 #include "backends/win32/resources.h"
 #include "backends/win32/system_time_clock.h"
-#include "backends/win32/tick_count_clock.h"
 #include "backends/win32/tray.h"
 #include "backends/win32/windows_headers.h"
 #include "window/label_layout.h"
@@ -175,16 +174,6 @@ TEST_F(SystemTimeClockTest, NeverCallsWithADateWindowsCannotHold) {
     EXPECT_EQ(status.error().kind, ErrorKind::Overflow);
   }
   EXPECT_TRUE(g_calls.empty());
-}
-
-// The tick count in milliseconds, as nanoseconds: bracketed by the system's own readings.
-TEST(TickCountClock, IsTheTickCountInNanoseconds) {
-  const TickCountClock clock;
-  const ULONGLONG before = GetTickCount64();
-  const auto now = clock.now();
-  const ULONGLONG after = GetTickCount64();
-  EXPECT_GE(now, std::chrono::milliseconds(before));
-  EXPECT_LE(now, std::chrono::milliseconds(after));
 }
 
 // The link: a process started with the command line, a normal window, no shell.

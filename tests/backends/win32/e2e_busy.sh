@@ -24,7 +24,8 @@ pointer_over_line() {
 
 export XIAOSHI_WINE_SHARED_RUN=$work/wine-session
 start_xvfb
-start_service 2026-12-18 09:05:07 "$delay"
+# At Beijing's today, so the calibration (a slow service's write that helps) asks nothing.
+start_service "$(TZ=Asia/Shanghai date +%F)" 09:05:07 "$delay"
 start_program
 wait_for 30 find_window_once || fail "the window did not show"
 window_busy 1 || fail "a screen reader did not hear the start-up is busy: $(cat "$work/client.err")"

@@ -8,7 +8,7 @@
 # Each of XIAOSHI_EDGE_STARTS (2) fresh starts, at a random moment of a second: 15 s after it a
 # click at a random moment of the second; the observer (bench/tools/pixel_watch, from the Linux
 # build) stamps the record file's write on this machine's clock, and the error is the recorded
-# instant (whole milliseconds, cut) less the service's clock at that stamp. Then for
+# instant (to the microsecond) less the service's clock at that stamp. Then for
 # XIAOSHI_EDGE_WATCH (10) seconds it stamps each change of the line's pixels: the error is how
 # far it lies from the service's turn. Every write and turn within 10 ms plus the asymmetry
 # (half of A less R).
@@ -53,10 +53,10 @@ for ((n = 1; n <= Starts; n++)); do
   kill "$watch_pid" 2>/dev/null || true
   (($(grep -c . "$clock_record") == records + 1)) || fail "start $n: expected one instant more: $(cat "$clock_record")"
   recorded=$(tail -n1 "$clock_record")
-  recorded_ms=$(date -u -d "$recorded" +%s%3N)
+  recorded_us=$(date -u -d "$recorded" +%s%6N)
   stamp=$(awk '$1 == "file" { print $2; exit }' "$work/write.watch")
-  error=$(awk -v r="$recorded_ms" -v t="$stamp" -v o="$EdgeOffset" -v e="$EdgeFraction" \
-    'BEGIN { printf "%.1f", r - (t + o - e) * 1000 }')
+  error=$(awk -v r="$recorded_us" -v t="$stamp" -v o="$EdgeOffset" -v e="$EdgeFraction" \
+    'BEGIN { printf "%.1f", r / 1000 - (t + o - e) * 1000 }')
   echo "$error" >>"$work/writes"
   echo "measured: start $n: recorded $recorded UTC, $error ms off the service's clock at the write"
 

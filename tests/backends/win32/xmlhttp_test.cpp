@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "backends/win32/cp936_codec.h"
-#include "backends/win32/tick_count_clock.h"
+#include "backends/win32/performance_clock.h"
 #include "backends/win32/windows_headers.h"
 #include "backends/win32/xmlhttp.h"
 #include "net/time_service.h"
@@ -92,7 +92,7 @@ protected:
   }
 
   // The program's own elapsed clock.
-  TickCountClock m_clock;
+  PerformanceClock m_clock;
   XmlHttp m_http{m_clock};
 };
 
