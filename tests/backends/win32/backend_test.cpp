@@ -140,6 +140,38 @@ TEST_F(SystemTimeClockTest, WritesTheUtcInstantOnce) {
   }
 }
 
+// The instant's microseconds go to the nearest millisecond, carried into the next second,
+// day and year where they round up.
+TEST_F(SystemTimeClockTest, WritesTheNearestMillisecond) {
+  struct Case {
+    DateTime when;
+    SYSTEMTIME written; // year, month, weekday, day, hour, minute, second, ms
+  };
+  const Case cases[] = {
+      {{2026, 12, 18, 1, 5, 7, 499}, {2026, 12, 5, 18, 1, 5, 7, 0}},
+      {{2026, 12, 18, 1, 5, 7, 500}, {2026, 12, 5, 18, 1, 5, 7, 1}},
+      {{2026, 12, 18, 1, 5, 7, 123'456}, {2026, 12, 5, 18, 1, 5, 7, 123}},
+      {{2026, 12, 18, 1, 5, 7, 999'499}, {2026, 12, 5, 18, 1, 5, 7, 999}},
+      {{2026, 12, 18, 1, 5, 7, 999'500}, {2026, 12, 5, 18, 1, 5, 8, 0}},
+      {{2026, 12, 31, 23, 59, 59, 999'900}, {2027, 1, 5, 1, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    g_calls.clear();
+    SCOPED_TRACE(::testing::Message() << c.when.second << "." << c.when.microsecond);
+    ASSERT_TRUE(m_clock.setUtcDateTime(c.when).ok());
+    ASSERT_EQ(g_calls.size(), 1u);
+    const SYSTEMTIME& t = g_calls.front();
+    EXPECT_EQ(t.wYear, c.written.wYear);
+    EXPECT_EQ(t.wMonth, c.written.wMonth);
+    EXPECT_EQ(t.wDay, c.written.wDay);
+    EXPECT_EQ(t.wDayOfWeek, c.written.wDayOfWeek);
+    EXPECT_EQ(t.wHour, c.written.wHour);
+    EXPECT_EQ(t.wMinute, c.written.wMinute);
+    EXPECT_EQ(t.wSecond, c.written.wSecond);
+    EXPECT_EQ(t.wMilliseconds, c.written.wMilliseconds);
+  }
+}
+
 struct RefusalCase {
   std::vector<DWORD> failures;
   ErrorKind kind;
