@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <random>
@@ -79,8 +80,11 @@ private:
   void endProbing();
   // Sends the background's next probe when it is due.
   void probeIfDue(std::chrono::nanoseconds now);
-  // Whether a probe went out.
-  bool sendProbe(std::chrono::nanoseconds now, const Straddle& plan);
+  // Whether a probe went out; `aimedAt` is the instant its tick or wait was aimed at.
+  bool sendProbe(std::chrono::nanoseconds now, const Straddle& plan,
+                 std::chrono::nanoseconds aimedAt);
+  // How much earlier than its instant a probe is aimed: the least lateness of the last few.
+  std::chrono::nanoseconds sendLead() const;
   // A probe's answer, on the window's thread.
   void probeAnswered(Result<TimedText> answer);
   // Takes a probe's answer into the clock; whether it was used. A contradicting one
@@ -193,6 +197,10 @@ private:
   // own callback.
   std::unique_ptr<HttpRequest> m_probe;
   std::unique_ptr<HttpRequest> m_spentProbe;
+  // When the probe out was aimed to go, and how late the last few went out after that (the
+  // host's tick, the hop to the HTTP thread): a straddle is only as good as its timing.
+  std::chrono::nanoseconds m_probeAimedAt{};
+  std::deque<std::chrono::nanoseconds> m_sendLate;
   // While a click finds the edge, its probes' answers come here, and the background sends none.
   bool m_clickProbing = false;
   std::optional<Result<TimedText>> m_clickAnswer;

@@ -19,6 +19,11 @@ using std::chrono::nanoseconds;
 
 // A tick this much before a probe's instant sends it: hosts tick to the millisecond.
 constexpr nanoseconds ProbeLead = 2ms;
+// A tick this much after its instant still sends the probe it was aimed for; a later one
+// came from a busy loop, and the probe is planned anew.
+constexpr nanoseconds LateTick = 50ms;
+// How many of the probes' latenesses are kept.
+constexpr std::size_t SendLatesKept = 8;
 // No tick is aimed nearer than this.
 constexpr nanoseconds ShortestAim = 1ms;
 // A tick this much later than it was aimed for means the machine slept: the boot clock counts
@@ -64,12 +69,25 @@ void FormTime::probeIfDue(nanoseconds now) {
     m_probe.reset();
     m_probes.failed(now, draw());
   }
-  const auto plan = m_probes.next(m_clock.estimate(), now);
+  // A host's tick comes a little after the instant it was aimed at (whole milliseconds, its
+  // loop's wake-up): planned from now, the probe it was aimed for would be the same straddle a
+  // second on, which the next tick misses the same way. It goes now, a little late; its answer
+  // is placed by when it was really sent.
+  nanoseconds from = now;
+  if (m_tickDue && *m_tickDue < now && now - *m_tickDue <= LateTick)
+    from = *m_tickDue;
+  const auto plan = m_probes.next(m_clock.estimate(), from);
   if (plan && plan->sendAt <= now + ProbeLead)
-    (void)sendProbe(now, *plan);
+    (void)sendProbe(now, *plan, m_tickDue.value_or(now));
 }
 
-bool FormTime::sendProbe(nanoseconds now, const Straddle& plan) {
+nanoseconds FormTime::sendLead() const {
+  if (m_sendLate.empty())
+    return nanoseconds::zero();
+  return *std::min_element(m_sendLate.begin(), m_sendLate.end());
+}
+
+bool FormTime::sendProbe(nanoseconds now, const Straddle& plan, nanoseconds aimedAt) {
   auto started =
       startTimeRequest(m_services.http, m_services.codec,
                        [this](Result<TimedText> answer) { probeAnswered(std::move(answer)); });
@@ -82,6 +100,7 @@ bool FormTime::sendProbe(nanoseconds now, const Straddle& plan) {
     return false;
   }
   m_probe = started.releaseValue();
+  m_probeAimedAt = aimedAt;
   m_probes.sent(now, plan);
   return true;
 }
@@ -130,6 +149,14 @@ bool FormTime::takeProbe(Result<TimedText> answer) {
     return false;
   }
   m_probes.exchanged(times);
+  // The next probes are aimed earlier by how late this one went out; a late one of a busy
+  // loop does not count.
+  if (const nanoseconds late = times.sent - m_probeAimedAt;
+      late >= nanoseconds::zero() && late <= LateTick) {
+    m_sendLate.push_back(late);
+    if (m_sendLate.size() > SendLatesKept)
+      m_sendLate.pop_front();
+  }
   // The day the answer's second falls on, from the one the display shows now.
   const std::int64_t sinceMidnight = *m_clock.anchor().secondOfDay;
   const std::int64_t days =
@@ -182,14 +209,15 @@ Status FormTime::refindEdge() {
     if (!m_probes.tried())
       plan.sendAt = now;
     // The window answers while the click waits for the instant, and for the answer.
-    while (now < plan.sendAt) {
-      XIAOSHI_TRY(elements.wait(plan.sendAt - now));
+    const nanoseconds aimedAt = std::min(plan.sendAt, std::max(now, plan.sendAt - sendLead()));
+    while (now < aimedAt) {
+      XIAOSHI_TRY(elements.wait(aimedAt - now));
       now = m_services.elapsed.now();
     }
     if (!m_clock.running())
       break;
     m_clickAnswer.reset();
-    if (!sendProbe(now, plan))
+    if (!sendProbe(now, plan, aimedAt))
       break;
     const nanoseconds givenUp = m_probes.givenUpAt();
     while (!m_clickAnswer && now < givenUp) {
@@ -219,7 +247,7 @@ Status FormTime::aimClockTimer(nanoseconds now) {
   nanoseconds at = estimate.startOf(m_clock.secondsCounted() + 1);
   if (!m_clickProbing) {
     if (const auto plan = m_probes.next(estimate, now))
-      at = std::min(at, plan->sendAt);
+      at = std::min(at, std::max(now, plan->sendAt - sendLead()));
     if (m_probes.inFlight())
       at = std::min(at, m_probes.givenUpAt());
   }

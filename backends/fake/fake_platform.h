@@ -79,6 +79,8 @@ public:
   std::function<bool(std::chrono::nanoseconds longest)> waiter;
   // How many wakes are owed: a waiter takes the ones that came during it.
   int wakes = 0;
+  // How much after its instant an aimed tick comes, as a host's loop delivers it.
+  std::chrono::nanoseconds aimedLateBy{};
 
 private:
   CallLog& m_log;

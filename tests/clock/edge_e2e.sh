@@ -9,8 +9,10 @@
 #   0, 20, 100  the service answers that many milliseconds after it took the request, half
 #               before it reads its clock and half after; R/A (10/50): R before, A after.
 #               Each of XIAOSHI_EDGE_STARTS (3) fresh starts, at a random moment of a second:
-#               15 s after it a click at a random moment of the second writes through the mock
-#               timedated (the error: the offset given less the service's true offset); then
+#               from 11 s after it the observer stamps each change of the line's pixels for
+#               3 s (the edge as the probes behind the window found it); 15 s after the start
+#               a click at a random moment of the second writes through the mock timedated
+#               (the error: the offset given less the service's true offset); then
 #               for XIAOSHI_EDGE_WATCH (10) seconds the observer stamps each change of the
 #               line's pixels (the error: how far it lies from the service's turn). The window
 #               is pinged from the start-up's answers to the click and while it is watched.
@@ -36,6 +38,8 @@ enter_service_test "${@:1:3}"
 make_work e2e
 
 readonly Starts=${XIAOSHI_EDGE_STARTS:-3} WatchSeconds=${XIAOSHI_EDGE_WATCH:-10} TargetMs=10
+# Watched 11 s after the start, before the click.
+readonly BeforeSeconds=3
 readonly CalibrateX=292 CalibrateY=48
 
 start_mock_clock
@@ -102,6 +106,16 @@ one_start() {
   until_click=$(awk -v m=$((started_ms + 15000 - $(now_ms))) 'BEGIN { printf "%.3f", m / 1000 }')
   window_answers "$window" "$until_click" >"$work/ping.out" 2>&1 &
   local ping_pid=$!
+  # Before the click too: what the probes behind the window found alone, with no click's own.
+  sleep_until_ms $((started_ms + 11000))
+  watch_line "$BeforeSeconds"
+  cp "$work/line.watch" "$work/line-$n-before.watch"
+  turns=$(turn_errors "$work/line.watch")
+  (($(grep -c . <<<"$turns") >= BeforeSeconds - 1)) ||
+    fail "start $n: before the click the line changed $(grep -c . <<<"$turns") times in $BeforeSeconds s"
+  sed "s/^/$n /" <<<"$turns" >>"$work/turns"
+  echo "measured: start $n: before the click the shown second turned off the service's by" \
+    "$(error_summary <<<"$turns"); $(tr '\n' ' ' <<<"$turns")"
   sleep_until_ms $((started_ms + 15000))
   if ! wait "$ping_pid"; then echo "$n unanswered before the click: $(cat "$work/ping.out")" >>"$work/pings"; fi
   sleep "$(random_fraction)"

@@ -169,6 +169,8 @@ struct EdgeCase {
   // The most the line's turn and a calibration's instant may be off: 10 ms and half the
   // asymmetry of the way there and back.
   nanoseconds within;
+  // How late the host delivers an aimed tick: a real loop's wake-up, whole milliseconds.
+  nanoseconds late{};
 };
 
 void PrintTo(const EdgeCase& c, std::ostream* out) {
@@ -184,6 +186,7 @@ const EdgeCase EdgeCases[] = {
     {"HundredMsEachWay", 337ms, 100ms, 100ms, 10ms},
     {"TenUpFiftyDown", 337ms, 10ms, 50ms, 30ms},
     {"FiftyUpTenDown", 337ms, 50ms, 10ms, 30ms},
+    {"TicksComeLate", 337ms, 150us, 150us, 10ms, 3ms},
 };
 
 class Edges : public Probing, public ::testing::WithParamInterface<EdgeCase> {};
@@ -194,6 +197,7 @@ class Edges : public Probing, public ::testing::WithParamInterface<EdgeCase> {};
 TEST_P(Edges, TheLineTurnsAndTheClickWritesOnTheServicesEdge) {
   const EdgeCase& c = GetParam();
   serve(c.edge, c.up, c.down);
+  platform.elements.aimedLateBy = c.late;
   startUp();
   EXPECT_EQ(requests("http.get"), 4);
   runFor(15s);
@@ -222,6 +226,7 @@ INSTANTIATE_TEST_SUITE_P(Probes, Edges, testing::ValuesIn(EdgeCases),
 TEST_P(Edges, AnEarlyClickFindsTheEdgeFirst) {
   const EdgeCase& c = GetParam();
   serve(c.edge, c.up, c.down);
+  platform.elements.aimedLateBy = c.late;
   startUp();
   runFor(100ms);
   const auto ticksBefore = changes.size();
