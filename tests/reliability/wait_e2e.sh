@@ -21,7 +21,7 @@ blackhole) startup_requests=3 click_requests=1 title=$Caption set_time=0 ;;
 # 9.3 s late place the service's second no closer than 10 s; the computer's clock, hours from
 # the served 12:34:56, lies outside that span, so the write brings it closer: it is made and
 # confirmed.
-late) startup_requests=4 click_requests=2 title=$ConfirmTitle set_time=1 ;;
+late) startup_requests=4 click_requests=2 title=$Confirmation set_time=1 ;;
 *) fail "no such service: $Fault" ;;
 esac
 
