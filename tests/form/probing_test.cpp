@@ -393,5 +393,19 @@ TEST_F(Probing, ASlowServiceIsWrittenWhereItHelps) {
   }
 }
 
+// Exchanges slower than the span a plain write allows: no probe can bring the span within it,
+// so the click makes none of its own (each would keep the box waiting as long as an exchange,
+// for less than a second of span) and leaves the slow-service rule to decide.
+TEST_F(Probing, ASlowServicesClickWaitsForNoProbesOfItsOwn) {
+  serve(337ms, 4950ms, 4950ms);
+  startUp();
+  platform.systemClock.set(*beijingToUtc(dateTimeOf(serviceAt(platform.elapsed.now()) + 10min)));
+  const Click written = click();
+  EXPECT_EQ(written.probes, 0);
+  EXPECT_LT(written.took, 2 * 9900ms + 1s);
+  ASSERT_TRUE(written.off) << written.box;
+  EXPECT_LE(std::chrono::abs(*written.off), form.estimate().widthAt(platform.elapsed.now()) / 2);
+}
+
 } // namespace
 } // namespace xiaoshi::test
