@@ -188,6 +188,10 @@ private:
   std::string m_shownTip;
   // When the aimed tick is due: one far later tells of a suspend.
   std::optional<std::chrono::nanoseconds> m_tickDue;
+  // The probe's instant the tick was aimed at, when a probe's came before the second's turn.
+  std::optional<std::chrono::nanoseconds> m_probeDue;
+  // How late the host's last tick came after the instant it was aimed at.
+  std::chrono::nanoseconds m_tickLate{};
   // When the last answer the clock used came in.
   std::optional<std::chrono::nanoseconds> m_lastAnswer;
 

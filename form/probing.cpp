@@ -21,6 +21,9 @@ using std::chrono::nanoseconds;
 constexpr nanoseconds ProbeLead = 2ms;
 // No tick is aimed nearer than this.
 constexpr nanoseconds ShortestAim = 1ms;
+// The most of a tick's lateness a probe's tick is aimed early for: more is the load's, not the
+// timer's.
+constexpr nanoseconds MostTickLate = 50ms;
 // A tick this much later than it was aimed for means the machine slept: the boot clock counts
 // through a suspend, while the clock behind its rate may have run otherwise.
 constexpr nanoseconds SuspendGap = 5s;
@@ -64,7 +67,16 @@ void FormTime::probeIfDue(nanoseconds now) {
     m_probe.reset();
     m_probes.failed(now, draw());
   }
-  const auto plan = m_probes.next(m_clock.estimate(), now);
+  // A real host's tick comes a little after its instant (a millisecond or two, more under
+  // load): the next probe's tick is aimed that much early, and the probe it was aimed for
+  // still goes while it reads well inside the span, rather than the plan moving on to the
+  // next second's, and the next tick's, for ever.
+  if (m_tickDue)
+    m_tickLate = std::clamp(now - *m_tickDue, nanoseconds::zero(), MostTickLate);
+  nanoseconds from = now;
+  if (m_probeDue && *m_probeDue <= now && now - *m_probeDue <= m_clock.estimate().widthAt(now) / 4)
+    from = *m_probeDue;
+  const auto plan = m_probes.next(m_clock.estimate(), from);
   if (plan && plan->sendAt <= now + ProbeLead)
     (void)sendProbe(now, *plan);
 }
@@ -221,14 +233,20 @@ Status FormTime::aimClockTimer(nanoseconds now) {
   const ServiceEstimate& estimate = m_clock.estimate();
   // The next second to show, after the one shown: where the fields are behind the estimate
   // (aimed from an answer, before the tick that counts) it is due at once.
-  nanoseconds at = estimate.startOf(m_clock.secondsCounted() + 1);
+  const nanoseconds turn = estimate.startOf(m_clock.secondsCounted() + 1);
+  nanoseconds at = turn;
+  m_probeDue.reset();
   if (!m_clickProbing) {
-    if (const auto plan = m_probes.next(estimate, now))
-      at = std::min(at, plan->sendAt);
+    if (const auto plan = m_probes.next(estimate, now); plan && plan->sendAt <= at) {
+      at = plan->sendAt;
+      m_probeDue = at;
+    }
     if (m_probes.inFlight())
       at = std::min(at, m_probes.givenUpAt());
   }
-  const nanoseconds delay = std::max(at - now, ShortestAim);
+  // Early by the host's lateness for a probe alone: the line's turn keeps its instant.
+  const nanoseconds early = m_probeDue && at < turn ? m_tickLate : nanoseconds::zero();
+  const nanoseconds delay = std::max(at - early - now, ShortestAim);
   m_tickDue = now + delay;
   return m_services.elements.aimTimer(ElementId::ClockTimer, delay);
 }

@@ -118,7 +118,8 @@ Status FakeElements::aimTimer(ElementId timer, std::chrono::nanoseconds delay) {
   if (it == m_timerOn.end())
     return makeError(ErrorKind::Failed, "no timer " + std::string(roleName(timer)));
   it->second = true;
-  m_nextTick[timer] = m_elapsed.now() + std::max(delay, std::chrono::nanoseconds::zero());
+  m_nextTick[timer] =
+      m_elapsed.now() + std::max(delay, std::chrono::nanoseconds::zero()) + aimedLateness;
   return {};
 }
 

@@ -79,6 +79,8 @@ public:
   std::function<bool(std::chrono::nanoseconds longest)> waiter;
   // How many wakes are owed: a waiter takes the ones that came during it.
   int wakes = 0;
+  // How much later than aimed an aimed tick comes, as a real host's timer does.
+  std::chrono::nanoseconds aimedLateness{};
 
 private:
   CallLog& m_log;

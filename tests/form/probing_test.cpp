@@ -393,6 +393,22 @@ TEST_F(Probing, ASlowServiceIsWrittenWhereItHelps) {
   }
 }
 
+// A real host's precise timer ticks a millisecond or two after the instant it was aimed at,
+// more under load: the probe the tick was aimed for goes all the same, and the span narrows to
+// the goal.
+class LateTicks : public Probing, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LateTicks, ProbesGoAndFindTheEdge) {
+  platform.elements.aimedLateness = std::chrono::milliseconds(GetParam());
+  startUp();
+  runFor(1min);
+  EXPECT_GT(requests("http.start"), 0);
+  EXPECT_LE(form.estimate().narrowedWidth(), 10ms);
+}
+
+INSTANTIATE_TEST_SUITE_P(Probes, LateTicks, testing::Values(0, 2, 15),
+                         [](const auto& test) { return std::to_string(test.param) + "ms"; });
+
 // Exchanges slower than the span a plain write allows: no probe can bring the span within it,
 // so the click makes none of its own (each would keep the box waiting as long as an exchange,
 // for less than a second of span) and leaves the slow-service rule to decide.
