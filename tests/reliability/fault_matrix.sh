@@ -61,8 +61,8 @@ start_mock_clock
 
 # settle_watch FILE [STARTUP]: writes the time (ms) the start-up requests were over to FILE:
 # every request the fault server took is answered or given up, and none came for 1.5 s since;
-# or, where the clock runs, the STARTUP requests are over, one after the other: the probes that
-# follow, one at a time, go on at their own pace.
+# or, given STARTUP, that many requests are over, one after the other: the probes that follow,
+# one at a time, go on at their own pace.
 settle_watch() {
   local last='' since taken ended startup=${2:-}
   since=$(now_ms)
@@ -121,12 +121,13 @@ run_row() {
   xdotool windowmove --sync "$window" 0 0 2>/dev/null || true
 
   # While the start-up requests are out the window is pinged; they are over once every
-  # request taken has been answered or given up and no new one came for 1.5 s, or once the
-  # four of a clock that runs are.
+  # request taken has been answered or given up and no new one came for 1.5 s (or, for late
+  # answers, once their four are).
   rm -f "$work/settled"
-  # A running clock: date and time, the date, the time, and then its probes.
+  # Late answers: the probes of the clock they start, one after the other, never leave 1.5 s
+  # quiet; start-up is its four requests (date and time, the date, the time).
   local startup=''
-  [[ $start_expect == running ]] && startup=4
+  [[ $fault == late ]] && startup=4
   (settle_watch "$work/settled" $startup) &
   started+=("$!")
   ping_until "$work/settled" "$work/startup-pings"
