@@ -16,10 +16,6 @@ namespace xiaoshi {
 
 namespace {
 
-// The widest span the service's second may have begun in for a write made whatever the
-// computer's clock says: the instant written is then within ±1 s of the service's.
-constexpr std::chrono::nanoseconds MostSpan = std::chrono::seconds(2);
-
 // The most the clock is moved without asking: what the Windows time service
 // keeps by default on a machine of its own.
 constexpr std::chrono::minutes LargestSilentCorrection = std::chrono::hours(15);

@@ -90,6 +90,9 @@ private:
   // Takes a probe's answer into the clock; whether it was used. A contradicting one
   // re-anchors the clock from its time, on the nearest day.
   bool takeProbe(Result<TimedText> answer);
+  // The widest span the service's second may have begun in for a write made whatever the
+  // computer's clock says: the instant written is then within ±1 s of the service's.
+  static constexpr std::chrono::nanoseconds MostSpan = std::chrono::seconds(2);
   // A click with a wide span finds the edge first, with its own probes, the window answering.
   Status refindEdge();
   // Aims the clock timer at the next change of the shown second, or at the next probe.

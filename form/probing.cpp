@@ -186,6 +186,11 @@ Status FormTime::refindEdge() {
   if (!m_clock.running() || !m_probes.active() ||
       !m_probes.wide(m_clock.estimate(), m_services.elapsed.now()))
     return {};
+  // Exchanges wider than a plain write's span: no probe brings the span within it, each would
+  // keep the click waiting an exchange long for less than a second, and the slow-service rule
+  // decides all the same.
+  if (m_probes.floor() > MostSpan)
+    return {};
   // The click's probes go one at a time: one the background has out is given up.
   if (m_probe) {
     m_probe.reset();

@@ -69,6 +69,11 @@ answers_sent() {
   if [[ -f $work/service/access.log ]]; then grep -c . "$work/service/access.log" || true
   else grep -c . "$work/answers" || true; fi
 }
+# dates_asked: how many of them asked for the date; the probes ask for the time alone.
+dates_asked() {
+  if [[ -f $work/service/access.log ]]; then grep -c 'date\.asp' "$work/service/access.log" || true
+  else grep -c 'date\.asp' "$work/answers" || true; fi
+}
 answers_at_least() { (($(answers_sent) >= $1)); }
 clear_answers() {
   if [[ -f $work/service/access.log ]]; then : >"$work/service/access.log"; else : >"$work/answers"; fi
@@ -203,9 +208,11 @@ twelve)
     clear_of_midnight
     start_py_service --time-form "$form"
     run_program UTC
-    # A time the start-up could not read would be tried again after 2.5 to 5 s.
+    # A time the start-up could not read would be tried again after 2.5 to 5 s, asking the
+    # date again; the probes that follow the four ask for the time alone.
     sleep 6
-    (($(answers_sent) == 4)) || fail "$form: start-up tried again: $(cat "$work/answers")"
+    (($(answers_sent) >= 4 && $(dates_asked) == 2)) ||
+      fail "$form: start-up tried again: $(cat "$work/answers")"
     before=$(set_time_calls | wc -l)
     calibrate
     said=$(tail -n1 "$work/boxes")

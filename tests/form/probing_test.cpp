@@ -398,5 +398,35 @@ TEST_F(Probing, ASlowServiceIsWrittenWhereItHelps) {
   }
 }
 
+// A real host's precise timer ticks a millisecond or two after the instant it was aimed at,
+// more under load: the probe the tick was aimed for goes all the same, and the span narrows to
+// the goal.
+class LateTicks : public Probing, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LateTicks, ProbesGoAndFindTheEdge) {
+  platform.elements.aimedLateBy = std::chrono::milliseconds(GetParam());
+  startUp();
+  runFor(1min);
+  EXPECT_GT(requests("http.start"), 0);
+  EXPECT_LE(form.estimate().narrowedWidth(), 10ms);
+}
+
+INSTANTIATE_TEST_SUITE_P(Probes, LateTicks, testing::Values(0, 2, 15),
+                         [](const auto& test) { return std::to_string(test.param) + "ms"; });
+
+// Exchanges slower than the span a plain write allows: no probe can bring the span within it,
+// so the click makes none of its own (each would keep the box waiting as long as an exchange,
+// for less than a second of span) and leaves the slow-service rule to decide.
+TEST_F(Probing, ASlowServicesClickWaitsForNoProbesOfItsOwn) {
+  serve(337ms, 4950ms, 4950ms);
+  startUp();
+  platform.systemClock.set(*beijingToUtc(dateTimeOf(serviceAt(platform.elapsed.now()) + 10min)));
+  const Click written = click();
+  EXPECT_EQ(written.probes, 0);
+  EXPECT_LT(written.took, 2 * 9900ms + 1s);
+  ASSERT_TRUE(written.off) << written.box;
+  EXPECT_LE(std::chrono::abs(*written.off), form.estimate().widthAt(platform.elapsed.now()) / 2);
+}
+
 } // namespace
 } // namespace xiaoshi::test

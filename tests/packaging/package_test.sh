@@ -225,8 +225,13 @@ run)
   mapfile -t requests <"$dir/access.log"
   expected=("GET /time/date.asp 200" "GET /time/time.asp 200" "GET /time/date.asp 200"
     "GET /time/time.asp 200")
-  [ "${requests[*]}" = "${expected[*]}" ] ||
+  # The four of start-up, then the probes of the running clock, each the time alone.
+  [ "${requests[*]:0:4}" = "${expected[*]}" ] ||
     fail "the service saw: $(printf '[%s] ' "${requests[@]}")"
+  for request in "${requests[@]:4}"; do
+    [ "$request" = "GET /time/time.asp 200" ] ||
+      fail "the service saw more than the probes after the four: $(printf '[%s] ' "${requests[@]}")"
+  done
   ;;
 
 inner)

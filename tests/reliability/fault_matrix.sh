@@ -59,13 +59,19 @@ setup_session
 start_xvfb
 start_mock_clock
 
-# settle_watch FILE: writes the time (ms) the start-up requests were over to FILE: every
-# request the fault server took is answered or given up, and none came for 1.5 s since.
+# settle_watch FILE [STARTUP]: writes the time (ms) the start-up requests were over to FILE:
+# every request the fault server took is answered or given up, and none came for 1.5 s since;
+# or, given STARTUP, that many requests are over, one after the other: the probes that follow,
+# one at a time, go on at their own pace.
 settle_watch() {
-  local last='' since taken ended
+  local last='' since taken ended startup=${2:-}
   since=$(now_ms)
   while :; do
     taken=$(requests_taken) ended=$(answers_ended)
+    if [[ -n $startup ]] && ((ended >= startup)); then
+      now_ms >"$1.tmp" && mv "$1.tmp" "$1"
+      return
+    fi
     if [[ "$taken $ended" != "$last" ]]; then
       last="$taken $ended" since=$(now_ms)
     elif ((taken == ended && $(now_ms) - since >= 1500)); then
@@ -115,9 +121,14 @@ run_row() {
   xdotool windowmove --sync "$window" 0 0 2>/dev/null || true
 
   # While the start-up requests are out the window is pinged; they are over once every
-  # request taken has been answered or given up and no new one came for 1.5 s.
+  # request taken has been answered or given up and no new one came for 1.5 s (or, for late
+  # answers, once their four are).
   rm -f "$work/settled"
-  (settle_watch "$work/settled") &
+  # Late answers: the probes of the clock they start, one after the other, never leave 1.5 s
+  # quiet; start-up is its four requests (date and time, the date, the time).
+  local startup=''
+  [[ $fault == late ]] && startup=4
+  (settle_watch "$work/settled" $startup) &
   started+=("$!")
   ping_until "$work/settled" "$work/startup-pings"
   settled_ms=$(($(cat "$work/settled") - t0))
@@ -220,7 +231,7 @@ run_row() {
   results+=("| $fault | $startup_ms | $settled_ms | $startup_pings | $shown | $calibrate_ms | $click_pings | $calls | $fetches | $answer_ms | $verdict |")
   echo "$fault: window after ${startup_ms} ms, requests over after ${settled_ms} ms" \
     "(pings: $startup_pings), $shown; calibrate ${calibrate_ms} ms to the box (pings:" \
-    "$click_pings), $calls SetTime, $fetches requests; answers a drag in ${answer_ms} ms: $verdict"
+    "$click_pings), $calls SetTime, $fetches requests with the probes; answers a drag in ${answer_ms} ms: $verdict"
 }
 
 for entry in "${matrix[@]}"; do
@@ -234,7 +245,7 @@ for entry in "${matrix[@]}"; do
 done
 
 table=$(
-  echo "| fault | start-up to window (ms) | start-up requests over (ms) | pings meanwhile, slowest (ms) | display line | click to box (ms) | pings meanwhile, slowest (ms) | SetTime calls | requests of the click | drag answered (ms) | result |"
+  echo "| fault | start-up to window (ms) | start-up requests over (ms) | pings meanwhile, slowest (ms) | display line | click to box (ms) | pings meanwhile, slowest (ms) | SetTime calls | requests during the click, probes included | drag answered (ms) | result |"
   echo "|---|---|---|---|---|---|---|---|---|---|---|"
   printf '%s\n' "${results[@]}"
 )

@@ -3,6 +3,7 @@
 // and its entry in the manual page's DIAGNOSTICS, and every text that file declares is either
 // such a message or one of the labels named here.
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -26,9 +27,18 @@ struct ShownText {
   std::string text;
 };
 
+// `text` with each `from` in it turned to the value's place.
+std::string withValue(std::string text, std::string_view from) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + Value.size()))
+    text.replace(at, from.size(), Value);
+  return text;
+}
+
 // Every message the program shows: in a box, as a note on the display line, on standard error.
 std::vector<ShownText> shownTexts() {
   const std::string value(Value);
+  const std::chrono::nanoseconds bound = std::chrono::milliseconds(1600);
   std::vector<ShownText> shown = {
       {"NoTimeNote", std::string(texts::NoTimeNote)},
       {"BadTimeNote", std::string(texts::BadTimeNote)},
@@ -36,6 +46,7 @@ std::vector<ShownText> shownTexts() {
       {"CalibrationFailed", std::string(texts::CalibrationFailed)},
       {"MidnightUnclear", std::string(texts::MidnightUnclear)},
       {"ServiceTooSlow", std::string(texts::ServiceTooSlow)},
+      {"alreadyAgrees", withValue(texts::alreadyAgrees(bound), texts::boundText(bound))},
       {"GenericFailure", std::string(texts::GenericFailure)},
       {"OverflowFailure", std::string(texts::OverflowFailure)},
       {"FirstInstanceSilent", std::string(texts::FirstInstanceSilent)},
@@ -63,7 +74,8 @@ std::vector<ShownText> shownTexts() {
 
 // What window/user_texts.h declares that is no message: what the user works with (the
 // buttons' and the link's names, tips and actions, the tray menu, the boxes' titles and
-// buttons), the prefix the time follows, the answers to --help and --version, the Windows
+// buttons), the prefix the time follows, the display line's tip (how sure the shown second is,
+// and the bound it and a message give), the answers to --help and --version, the Windows
 // program's usage (shown only after the refused argument's line), and the helpers that carry
 // a prompt.
 const std::set<std::string, std::less<>> Labels = {
@@ -74,6 +86,7 @@ const std::set<std::string, std::less<>> Labels = {
     "TrayMenuQuit",       "LargeCorrectionTitle", "LargeCorrectionYes",
     "LargeCorrectionNo",  "versionText",          "helpText",
     "windowsUsage",       "withPrompt",           "promptOf",
+    "accuracyTip",        "NoAnswerTip",          "boundText",
 };
 
 std::string contentsOf(const std::string& path) {
