@@ -3,7 +3,7 @@
 # start-up to first paint, peak memory, shared libraries, idle wake-ups and CPU, and the
 # X requests of a drag; and the phases of the start-up of each Qt program.
 #
-#   bench/process.sh [--build DIR] [--runs N] [--idle SECONDS] [--drag-steps N] [--stamps N] [--scale F] [--out FILE]
+#   bench/process.sh [--build DIR] [--runs N] [--idle SECONDS] [--settle SECONDS] [--drag-steps N] [--stamps N] [--scale F] [--out FILE]
 #   bench/process.sh --program P --firstpaint F --baseline NAME=PATH... [...]
 #
 # DIR defaults to build/release (configure and build it first); from it come the program
@@ -24,13 +24,16 @@
 # phase of their start-up began and ended, and the shared objects mapped when the first
 # frame left the program, which nothing after the paint can reach. With --scale F (default 1)
 # every Qt program runs with QT_SCALE_FACTOR=F, on a screen that much larger, and the script's
-# clicks, moves and watched box are scaled to match.
+# clicks, moves and watched box are scaled to match. With --settle S (default 2) the idle
+# stretches begin S seconds after the programs start: past 60, the program's first minute of
+# probing the service is over, and the shown stretch sees the clock as it runs from then on.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$top/build/release
 runs=5
 idle=60
+settle=2
 dragSteps=60
 stampRounds=5
 scale=1
@@ -50,6 +53,7 @@ while [[ $# -gt 0 ]]; do
   --runs) runs=$2; shift 2 ;;
   --stamps) stampRounds=$2; shift 2 ;;
   --idle) idle=$2; shift 2 ;;
+  --settle) settle=$2; shift 2 ;;
   --drag-steps) dragSteps=$2; shift 2 ;;
   --scale) scale=$2; shift 2 ;;
   --out) out=$2; shift 2 ;;
@@ -59,7 +63,8 @@ while [[ $# -gt 0 ]]; do
   *) usage ;;
   esac
 done
-[[ $runs =~ ^[1-9][0-9]*$ && $idle =~ ^[1-9][0-9]*$ && $dragSteps =~ ^[1-9][0-9]*$ &&
+[[ $runs =~ ^[1-9][0-9]*$ && $idle =~ ^[1-9][0-9]*$ && $settle =~ ^[0-9]+$ &&
+  $dragSteps =~ ^[1-9][0-9]*$ &&
   $stampRounds =~ ^[0-9]+$ && $scale =~ ^[0-9]+(\.[0-9]+)?$ ]] || usage
 program=${program:-$build/app/xiaoshi}
 firstpaint=${firstpaint:-$build/bench/tools/xiaoshi_firstpaint}
@@ -98,6 +103,7 @@ service=http://127.0.0.1:$port
 if [[ -z ${XIAOSHI_BENCH_NETNS:-} ]] && unshare --net --mount true 2>/dev/null; then
   export XIAOSHI_BENCH_NETNS=1
   again=(--program "$program" --firstpaint "$firstpaint" --runs "$runs" --idle "$idle"
+    --settle "$settle"
     --drag-steps "$dragSteps" --stamps "$stampRounds" --scale "$scale")
   for entry in "${given[@]}"; do again+=(--baseline "$entry"); done
   exec unshare --net --mount "$0" "${again[@]}" ${out:+--out "$out"}
@@ -233,7 +239,7 @@ report "machine: $(nproc) cores, $(awk -F': ' '/model name/ { print $2; exit }' 
   "load $(cut -d' ' -f1-3 /proc/loadavg)"
 report "program: $program"
 for name in "${names[@]}"; do report "baseline $name: ${path[$name]}"; done
-report "rounds: $runs (medians), idle stretches: $idle s, scale: $scale"
+report "rounds: $runs (medians), idle stretches: $idle s from $settle s after the start, scale: $scale"
 report ""
 
 # --- Start-up to first paint, peak memory, shared libraries -----------------------
@@ -339,7 +345,7 @@ for kind in "${kinds[@]}"; do
   slot=$((slot + 1))
   xdotool windowmove --sync "$window" 0 "$(scaled $((100 * slot)))" || true
 done
-sleep 2
+sleep "$settle"
 # Only the measuring jobs are waited for, not the session's helpers.
 measuring=()
 for kind in "${kinds[@]}"; do
