@@ -7,18 +7,21 @@
 #
 # The real program runs under Xvfb against tests/lib/test_time_service.py, whose second turns
 # at this machine's .337 (tests/lib/edge.sh), with a mock timedated on a private system bus.
-# The first minute runs in real time. The hour after it is simulated by default: the
-# clock-shift shim (bench/calibration/clock_shift.cpp) moves the program's boot and monotonic
-# clocks and the service's clock on by STEP seconds (30 unless told) every half second, so
-# the program's timers come due as after a stalled loop; --hour real waits the hour. The
-# requests are counted from the service's log, on its own clock (the simulated one).
+# The first minute runs in real time. The hour after it is simulated by default, as in
+# clock_e2e_edge_requests: the clock-shift shim (bench/calibration/clock_shift.cpp) moves the
+# program's boot and monotonic clocks and the service's clock on by STEP seconds (2 unless told;
+# below 5, which the program takes for a suspend) every 50 ms, but in a window around each of
+# the service's turns and while a round's probes go on (tests/lib/edge.sh, pass_served_until),
+# and wakes the program's loop within 10 ms of a step, so its ticks come up to STEP late;
+# --hour real waits the hour. The requests are counted from the service's log, on its own clock
+# (the simulated one).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
 build=$top/build/release
 hour=simulated
-step=30
+step=
 out=''
 
 usage() {
@@ -34,7 +37,7 @@ while [[ $# -gt 0 ]]; do
   *) usage ;;
   esac
 done
-[[ $hour =~ ^(simulated|real)$ && $step =~ ^[1-9][0-9]*$ ]] || usage
+[[ $hour =~ ^(simulated|real)$ && $step =~ ^([1-9][0-9]*)?$ ]] || usage
 build=$(cd "$build" && pwd)
 program=$build/app/xiaoshi
 shim=$build/bench/calibration/libxiaoshi_clock_shift.so
@@ -53,7 +56,7 @@ fi
 # then ours alone.
 if [[ -z ${XIAOSHI_BENCH_NETNS:-} ]] && unshare --net --mount true 2>/dev/null; then
   export XIAOSHI_BENCH_NETNS=1
-  exec unshare --net --mount "$0" --build "$build" --hour "$hour" --step "$step" ${out:+--out "$out"}
+  exec unshare --net --mount "$0" --build "$build" --hour "$hour" ${step:+--step "$step"} ${out:+--out "$out"}
 fi
 if [[ -n ${XIAOSHI_BENCH_NETNS:-} ]]; then
   ip link set lo up
@@ -62,6 +65,7 @@ fi
 
 # shellcheck source=../../tests/lib/e2e.sh
 source "$top/tests/lib/e2e.sh"
+step=${step:-$SimulatedStep}
 make_work requests
 keep_work=${XIAOSHI_BENCH_KEEP:-}
 trap "exit 1" INT TERM
@@ -83,7 +87,8 @@ start_xvfb
 start_openbox
 
 Program=$program
-LD_PRELOAD=$(shift_preload "$program" "$shim") XIAOSHI_CLOCK_SHIFT_FILE=$shift_file start_program
+LD_PRELOAD=$(shift_preload "$program" "$shim") XIAOSHI_CLOCK_SHIFT_FILE=$shift_file \
+  XIAOSHI_CLOCK_SHIFT_WAKE_MS=$SimulatedWakeMs start_program
 find_window
 wait_for 60 answers_since 1 4 || fail "the start-up requests were not answered"
 first=$(awk 'NR == 1 { print $2 }' "$work/answers")
@@ -92,7 +97,7 @@ at() { awk -v f="$first" -v s="$1" 'BEGIN { printf "%.6f", f + s }'; }
 report "# xiaoshi requests to the time service, $(date -u '+%Y-%m-%d %H:%M UTC')"
 report "program: $program"
 mode="in real time"
-[[ $hour == real ]] || mode="simulated, $step s passing every 0.5 s"
+[[ $hour == real ]] || mode="simulated, $step s passing every 50 ms but at the service's turns and in rounds"
 report "the first minute in real time; the hour after it $mode"
 pass_served_until "$(at 60)"
 report "first minute after start-up: $(answers_between 0 "$(at 60)") requests"

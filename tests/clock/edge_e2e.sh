@@ -19,7 +19,9 @@
 #               Every turn and every write within 10 ms plus the asymmetry (half of A less R),
 #               and every ping answered within 250 ms.
 #   requests    the program and the service under the clock-shift shim: the first minute after
-#               start-up in real time, then an hour simulated (30 s pass every half second).
+#               start-up in real time, then an hour simulated (2 s pass every 50 ms but in
+#               a quarter-second window around each of the service's turns and for 1.5 s after
+#               each answer: tests/lib/edge.sh, pass_served_until).
 #               At most 16 requests in the first minute and 60 in the hour after it; then a
 #               click writes within 10 ms and asks nothing but its own two requests.
 #
@@ -170,7 +172,8 @@ requests_test() {
   start_edge_service --shift-file "$shift_file" --rate-file "$rate_file"
   : >"$work/boxes"
   LD_PRELOAD=$(shift_preload "$Program" "$XIAOSHI_CLOCK_SHIFT_SHIM" "${XIAOSHI_BOX_LOG_MODULE:?}") \
-    XIAOSHI_BOX_LOG=$work/boxes XIAOSHI_CLOCK_SHIFT_FILE=$shift_file start_program
+    XIAOSHI_BOX_LOG=$work/boxes XIAOSHI_CLOCK_SHIFT_FILE=$shift_file \
+    XIAOSHI_CLOCK_SHIFT_WAKE_MS=$SimulatedWakeMs start_program
   find_window
   wait_for 60 answers_since 1 4 || fail "the start-up requests were not answered"
   first=$(awk 'NR == 1 { print $2 }' "$work/answers")
@@ -178,7 +181,7 @@ requests_test() {
   hour_end=$(awk -v f="$first" 'BEGIN { printf "%.6f", f + 3660 }')
   # The first minute in real time, then the hour after it simulated.
   pass_served_until "$minute_end"
-  pass_served_until "$hour_end" 30
+  pass_served_until "$hour_end" "$SimulatedStep"
   sleep 0.2
   in_minute=$(answers_between 0 "$minute_end")
   in_hour=$(answers_between "$minute_end" "$hour_end")

@@ -10,6 +10,11 @@ source "$(dirname "${BASH_SOURCE[0]}")/core.sh"
 # its second turns at this machine's .337, and it is two hours behind, so nothing can pass by
 # reading the machine's own clock (a correction of two hours is written without a question).
 readonly EdgeFraction=0.337 EdgeOffset=-7322
+# The simulated hour's step in seconds, well below the 5 s late that the program takes for a
+# suspend, and how soon its loop is woken after one (XIAOSHI_CLOCK_SHIFT_WAKE_MS), as a stalled
+# loop would be.
+# shellcheck disable=SC2034 # for the scripts' own use
+readonly SimulatedStep=2 SimulatedWakeMs=10
 # The display line's box in the main window: X,Y,W,H in pixels.
 readonly LineBox=32,32,201,41
 
@@ -127,15 +132,27 @@ served_now() {
 }
 
 # pass_served_until END [STEP]: lets the edge service's clock reach END: in real time when no
-# STEP is given, otherwise STEP simulated seconds pass at once every half second (the program's
-# timers overdue and caught up, as after a stalled loop) and real time does the last second.
+# STEP is given, otherwise STEP simulated seconds (at most 4, below the program's 5 s that mean a
+# suspend) pass at once every 50 ms, save in each second's real-time window around the service's
+# turn (this machine's .187 to .437), where a probe goes out and is answered as in any second,
+# and for 1.5 s after each answer, so a round's probes follow one another as they would; real time
+# does the last seconds. To the program, its loop woken soon after each step (the shim's
+# XIAOSHI_CLOCK_SHIFT_WAKE_MS), a step is a tick up to STEP late.
 pass_served_until() {
-  local step left
+  local end_us base_us now_us fraction left answered=-1 held_until=0
   if [[ -n ${2:-} ]]; then
-    while step=$(awk -v e="$1" -v n="$(served_now)" -v m="$2" \
-      'BEGIN { s = int(e - n - 1); print (s > m ? m : s) }') && ((step > 0)); do
-      run_for "$step"
-      sleep 0.5
+    end_us=$(awk -v e="$1" 'BEGIN { printf "%.0f", e * 1e6 }')
+    base_us=$(awk -v o="$EdgeOffset" -v e="$EdgeFraction" 'BEGIN { printf "%.0f", (o - e) * 1e6 }')
+    while now_us=${EPOCHREALTIME/./} &&
+      ((end_us - now_us - base_us - boot_ns / 1000 > ($2 + 1) * 1000000)); do
+      if ((answered != $(answers_logged))); then
+        answered=$(answers_logged)
+        held_until=$((now_us + 1500000))
+      fi
+      fraction=$(((now_us + base_us) % 1000000))
+      # The service's second turns at 0 here: the window is 150 ms before it to 100 ms after.
+      if ((now_us >= held_until && fraction >= 100000 && fraction < 850000)); then run_for "$2"; fi
+      sleep 0.05
     done
   fi
   left=$(awk -v e="$1" -v n="$(served_now)" 'BEGIN { printf "%.3f", (e > n ? e - n : 0) }')
