@@ -52,29 +52,9 @@ if [[ -f $settings ]]; then
   [[ -n $base ]] && port=${base##*:}
 fi
 
-# Our own network and mount namespaces where we may: the fixed port and our X sockets are
-# then ours alone.
-if [[ -z ${XIAOSHI_BENCH_NETNS:-} ]] && unshare --net --mount true 2>/dev/null; then
-  export XIAOSHI_BENCH_NETNS=1
-  exec unshare --net --mount "$0" --build "$build" --hour "$hour" ${step:+--step "$step"} ${out:+--out "$out"}
-fi
-if [[ -n ${XIAOSHI_BENCH_NETNS:-} ]]; then
-  ip link set lo up
-  mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix
-fi
-
-# shellcheck source=../../tests/lib/e2e.sh
-source "$top/tests/lib/e2e.sh"
+# shellcheck source=bench_session.sh
+source "$here/bench_session.sh" requests --build "$build" --hour "$hour" ${step:+--step "$step"} ${out:+--out "$out"}
 step=${step:-$SimulatedStep}
-make_work requests
-keep_work=${XIAOSHI_BENCH_KEEP:-}
-trap "exit 1" INT TERM
-
-report() {
-  echo "$*"
-  [[ -n $out ]] && echo "$*" >>"$out"
-  return 0
-}
 
 setup_session
 export TZ=UTC

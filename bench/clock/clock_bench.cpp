@@ -4,7 +4,10 @@
 
 #include <QCoreApplication>
 
+#include <array>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <random>
 #include <string>
 
@@ -106,6 +109,15 @@ BENCHMARK_CAPTURE(TextToDate, Chinese, "2026年12月18日 12:34:56");
 BENCHMARK_CAPTURE(TextToDate, ErrorPage, "<html><body>404 Not Found</body></html>");
 BENCHMARK_CAPTURE(TextToDate, TwelveHour, "26/1/5 下午 3:04:05\r\n");
 
+// The mean span and error, in seconds, after each of the three counts of answers named.
+void reportNarrowing(benchmark::State& state, const std::array<const char*, 3>& after,
+                     const double (&width)[3], const double (&error)[3], std::int64_t runs) {
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    state.counters[std::string("span_s_after_") + after[i]] = width[i] / static_cast<double>(runs);
+    state.counters[std::string("error_s_after_") + after[i]] = error[i] / static_cast<double>(runs);
+  }
+}
+
 // How the estimate narrows over repeated calibrations against a service that does not drift:
 // each answer takes 10 ms and comes at a random moment of the service's second, a minute
 // after the one before. Reports the span within which the anchor second began, after 1, 3
@@ -145,11 +157,7 @@ void estimateNarrowing(benchmark::State& state) {
     }
     ++runs;
   }
-  const char* names[3] = {"1", "3", "10"};
-  for (int i = 0; i < 3; ++i) {
-    state.counters[std::string("span_s_after_") + names[i]] = width[i] / static_cast<double>(runs);
-    state.counters[std::string("error_s_after_") + names[i]] = error[i] / static_cast<double>(runs);
-  }
+  reportNarrowing(state, {"1", "3", "10"}, width, error, runs);
 }
 BENCHMARK(estimateNarrowing)->Iterations(10000);
 
@@ -187,11 +195,7 @@ void probeNarrowing(benchmark::State& state) {
     }
     ++runs;
   }
-  const char* names[3] = {"1", "4", "8"};
-  for (int i = 0; i < 3; ++i) {
-    state.counters[std::string("span_s_after_") + names[i]] = width[i] / static_cast<double>(runs);
-    state.counters[std::string("error_s_after_") + names[i]] = error[i] / static_cast<double>(runs);
-  }
+  reportNarrowing(state, {"1", "4", "8"}, width, error, runs);
 }
 BENCHMARK(probeNarrowing)->Iterations(10000);
 

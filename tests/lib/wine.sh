@@ -60,3 +60,11 @@ box_keys() {
   xdotool windowactivate --sync "$box" 2>/dev/null || xdotool windowfocus --sync "$box"
   xdotool key --window "$box" "$1"
 }
+
+# The tray tests' desktop: the X server with trayer's notification area, and the service at
+# the instant they all show.
+start_tray_desktop() {
+  start_xvfb
+  start_trayer
+  start_service 2026-12-18 09:05:07
+}

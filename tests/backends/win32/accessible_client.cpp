@@ -26,19 +26,11 @@
 #include <string>
 #include <vector>
 
+#include "client_text.h"
+
 namespace {
 
 int failures = 0;
-
-std::string utf8Of(const std::wstring& text) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string result(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-  if (size > 0)
-    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), result.data(),
-                        size, nullptr, nullptr);
-  return result;
-}
 
 void fail(const std::wstring& text) {
   std::fprintf(stderr, "FAIL: %s\n", utf8Of(text).c_str());

@@ -8,9 +8,7 @@ Program=$1 WineRun=$2 TimeService=$3 Base=$4
 source "$(dirname "$0")/../../lib/wine.sh"
 enter_wine_test "$@"
 
-start_xvfb
-start_trayer
-start_service 2026-12-18 09:05:07
+start_tray_desktop
 start_program
 find_window
 wait_for 10 icon_absent || fail "an icon before any hide"

@@ -10,9 +10,7 @@ source "$(dirname "$0")/../../lib/wine.sh"
 enter_wine_test "$@"
 
 export XIAOSHI_WINE_SHARED_RUN=$work/wine-session
-start_xvfb
-start_trayer
-start_service 2026-12-18 09:05:07
+start_tray_desktop
 start_program
 find_window
 

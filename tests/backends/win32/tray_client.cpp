@@ -14,17 +14,9 @@
 #include <cstdio>
 #include <string>
 
-namespace {
+#include "client_text.h"
 
-std::string utf8Of(const std::wstring& text) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string result(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-  if (size > 0)
-    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), result.data(),
-                        size, nullptr, nullptr);
-  return result;
-}
+namespace {
 
 // The first shown top-level window of the class for which `take` answers true.
 template <class Take> bool findShown(const wchar_t* windowClass, DWORD milliseconds, Take take) {
