@@ -3,7 +3,7 @@
 # start-up to first paint, peak memory, shared libraries, idle wake-ups and CPU, and the
 # X requests of a drag; and the phases of the start-up of each Qt program.
 #
-#   bench/process.sh [--build DIR] [--runs N] [--idle SECONDS] [--drag-steps N] [--stamps N] [--out FILE]
+#   bench/process.sh [--build DIR] [--runs N] [--idle SECONDS] [--settle SECONDS] [--drag-steps N] [--stamps N] [--scale F] [--out FILE]
 #   bench/process.sh --program P --firstpaint F --baseline NAME=PATH... [...]
 #
 # DIR defaults to build/release (configure and build it first); from it come the program
@@ -22,15 +22,21 @@
 # later. With --stamps N (default 5; 0 for none), N more rounds start every program with
 # bench/tools/phase_stamps preloaded, apart from the timed rounds, and report when each
 # phase of their start-up began and ended, and the shared objects mapped when the first
-# frame left the program, which nothing after the paint can reach.
+# frame left the program, which nothing after the paint can reach. With --scale F (default 1)
+# every Qt program runs with QT_SCALE_FACTOR=F, on a screen that much larger, and the script's
+# clicks, moves and watched box are scaled to match. With --settle S (default 2) the idle
+# stretches begin S seconds after the programs start: past 60, the program's first minute of
+# probing the service is over, and the shown stretch sees the clock as it runs from then on.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$top/build/release
 runs=5
 idle=60
+settle=2
 dragSteps=60
 stampRounds=5
+scale=1
 out=''
 program=''
 firstpaint=''
@@ -47,7 +53,9 @@ while [[ $# -gt 0 ]]; do
   --runs) runs=$2; shift 2 ;;
   --stamps) stampRounds=$2; shift 2 ;;
   --idle) idle=$2; shift 2 ;;
+  --settle) settle=$2; shift 2 ;;
   --drag-steps) dragSteps=$2; shift 2 ;;
+  --scale) scale=$2; shift 2 ;;
   --out) out=$2; shift 2 ;;
   --program) program=$2; shift 2 ;;
   --firstpaint) firstpaint=$2; shift 2 ;;
@@ -55,8 +63,9 @@ while [[ $# -gt 0 ]]; do
   *) usage ;;
   esac
 done
-[[ $runs =~ ^[1-9][0-9]*$ && $idle =~ ^[1-9][0-9]*$ && $dragSteps =~ ^[1-9][0-9]*$ &&
-  $stampRounds =~ ^[0-9]+$ ]] || usage
+[[ $runs =~ ^[1-9][0-9]*$ && $idle =~ ^[1-9][0-9]*$ && $settle =~ ^[0-9]+$ &&
+  $dragSteps =~ ^[1-9][0-9]*$ &&
+  $stampRounds =~ ^[0-9]+$ && $scale =~ ^[0-9]+(\.[0-9]+)?$ ]] || usage
 program=${program:-$build/app/xiaoshi}
 firstpaint=${firstpaint:-$build/bench/tools/xiaoshi_firstpaint}
 if [[ ${#given[@]} -eq 0 ]]; then
@@ -94,7 +103,8 @@ service=http://127.0.0.1:$port
 if [[ -z ${XIAOSHI_BENCH_NETNS:-} ]] && unshare --net --mount true 2>/dev/null; then
   export XIAOSHI_BENCH_NETNS=1
   again=(--program "$program" --firstpaint "$firstpaint" --runs "$runs" --idle "$idle"
-    --drag-steps "$dragSteps" --stamps "$stampRounds")
+    --settle "$settle"
+    --drag-steps "$dragSteps" --stamps "$stampRounds" --scale "$scale")
   for entry in "${given[@]}"; do again+=(--baseline "$entry"); done
   exec unshare --net --mount "$0" "${again[@]}" ${out:+--out "$out"}
 fi
@@ -122,9 +132,18 @@ report() {
   return 0
 }
 
+# A length in the window's own pixels as the screen shows it at the scale.
+scaled() { awk -v f="$scale" -v v="$1" 'BEGIN { printf "%d", v * f + 0.5 }'; }
+
 # The session around every program, the same for each.
 setup_session
 export TZ=${TZ:-Asia/Shanghai}
+if [[ $(scaled 1000) == 1000 ]]; then
+  unset QT_SCALE_FACTOR
+else
+  export QT_SCALE_FACTOR=$scale
+  xvfb_screen="$(scaled 1280)x$(scaled 1024)x24"
+fi
 start_xvfb -br
 
 # A session bus as on a desktop; without one, the first Qt program would autolaunch a
@@ -163,9 +182,19 @@ launch() {
   started+=("$pid")
 }
 
+# Whether a started program has ended. firstpaint started it and is gone, so it is no child
+# of ours to wait for, and whoever took it on may reap it only later (the machine's first
+# process here, some 1.5 s later): a zombie has ended too.
+program_ended() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+  stat=${stat##*)}
+  [[ $stat == " Z "* ]]
+}
+
 finish() {
   kill "$1" 2>/dev/null || true
-  wait_for 10 ended "$1" || kill -KILL "$1" 2>/dev/null || true
+  wait_for 10 program_ended "$1" || kill -KILL "$1" 2>/dev/null || true
 }
 
 vmHwmKb() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"; }
@@ -210,7 +239,7 @@ report "machine: $(nproc) cores, $(awk -F': ' '/model name/ { print $2; exit }' 
   "load $(cut -d' ' -f1-3 /proc/loadavg)"
 report "program: $program"
 for name in "${names[@]}"; do report "baseline $name: ${path[$name]}"; done
-report "rounds: $runs (medians), idle stretches: $idle s"
+report "rounds: $runs (medians), idle stretches: $idle s from $settle s after the start, scale: $scale"
 report ""
 
 # --- Start-up to first paint, peak memory, shared libraries -----------------------
@@ -219,7 +248,7 @@ kinds=(program "${names[@]}")
 # (five 16 px characters from x 32). While the window says it is fetching, that line holds
 # the prefix alone and the note goes below it, so the first change here is the answer and
 # not the note. The baselines draw their line in the same place.
-lineBox=112,32,121,16
+lineBox=$(scaled 112),$(scaled 32),$(scaled 121),$(scaled 16)
 # One untimed start of each first, so all find the same warm caches.
 for kind in "${kinds[@]}"; do
   launch "$kind"
@@ -314,9 +343,9 @@ for kind in "${kinds[@]}"; do
   launch "$kind"
   pidOf[$kind]=$pid windowOf[$kind]=$window
   slot=$((slot + 1))
-  xdotool windowmove --sync "$window" 0 $((100 * slot)) || true
+  xdotool windowmove --sync "$window" 0 "$(scaled $((100 * slot)))" || true
 done
-sleep 2
+sleep "$settle"
 # Only the measuring jobs are waited for, not the session's helpers.
 measuring=()
 for kind in "${kinds[@]}"; do
@@ -326,7 +355,7 @@ done
 wait "${measuring[@]}"
 # The program hides through its own minimise button; the others are unmapped from outside.
 window=${windowOf[program]}
-click_window 281 9
+click_window "$(scaled 281)" "$(scaled 9)"
 for name in "${names[@]}"; do xdotool windowunmap --sync "${windowOf[$name]}"; done
 wait_for 10 window_unmapped || fail "the minimise button did not hide the program"
 sleep 2
@@ -357,14 +386,14 @@ wait_for 10 test -e "/tmp/.X11-unix/X$fake" || fail "xtrace did not start"
 DISPLAY=:$fake launch program || fail "no window through xtrace on :$fake: $(head -c 600 "$work/xtrace.out")"
 dragPid=$pid dragWindow=$window
 sleep 1
-kill -0 "$dragPid" 2>/dev/null || fail "the program ended under xtrace: $(tail -n 5 "$work/program.log")"
+program_ended "$dragPid" && fail "the program ended under xtrace: $(tail -n 5 "$work/program.log")"
 xdotool windowmove --sync "$dragWindow" 200 150 || true
 sleep 0.5
 read -r wx wy <<<"$(window_position "$dragWindow")"
-xdotool mousemove --sync $((wx + 150)) $((wy + 12))
+xdotool mousemove --sync $((wx + $(scaled 150))) $((wy + $(scaled 12)))
 xdotool mousedown 1
 for ((s = 1; s <= dragSteps; s++)); do
-  xdotool mousemove $((wx + 150 + 3 * s)) $((wy + 12 + s))
+  xdotool mousemove $((wx + $(scaled 150) + 3 * s)) $((wy + $(scaled 12) + s))
   sleep 0.02
 done
 sleep 0.2

@@ -10,8 +10,7 @@
 
 namespace xiaoshi {
 
-bool RunningClock::seed(std::string_view timeText, const RequestTimes& answer,
-                        std::optional<DateTime> day) {
+std::optional<ClockFields> RunningClock::fieldsOf(std::string_view timeText) {
   // At most three parts; the third keeps any further colons.
   std::string_view parts[3];
   std::size_t count = 0;
@@ -27,8 +26,17 @@ bool RunningClock::seed(std::string_view timeText, const RequestTimes& answer,
   }
   if (count < 3 || !std::all_of(std::begin(parts), std::end(parts),
                                 [](auto part) { return textToNumber(part).ok(); }))
+    return std::nullopt;
+  return ClockFields{std::string(parts[0]), std::string(parts[1]), std::string(parts[2])};
+}
+
+bool RunningClock::seed(std::string_view timeText, const RequestTimes& answer,
+                        std::optional<DateTime> day) {
+  std::optional<ClockFields> fields = fieldsOf(timeText);
+  if (!fields)
     return false;
-  m_fields = {std::string(parts[0]), std::string(parts[1]), std::string(parts[2])};
+  m_fields = std::move(*fields);
+  m_seedFields = m_fields;
   m_running = true;
   m_estimate.anchor(answer.sent, answer.answered);
   m_secondsCounted = 0;
@@ -61,6 +69,20 @@ Result<RunningClock::Counted> RunningClock::count(nanoseconds now) {
   }
   m_secondsCounted = due;
   return Counted{owed, countMidnights()};
+}
+
+Result<RunningClock::Counted> RunningClock::recount(nanoseconds now) {
+  if (m_running && m_estimate.secondsSinceAnchor(now) < m_secondsCounted) {
+    // The seed's fields are known to count; from them, the whole way once more.
+    const std::int64_t due = std::max<std::int64_t>(0, m_estimate.secondsSinceAnchor(now));
+    ClockFields fields = m_seedFields;
+    XIAOSHI_TRY(advanceClockFields(fields, due));
+    const std::int64_t back = due - m_secondsCounted;
+    m_fields = std::move(fields);
+    m_secondsCounted = due;
+    return Counted{back, countMidnights()};
+  }
+  return count(now);
 }
 
 std::int64_t RunningClock::countMidnights() {
@@ -99,10 +121,21 @@ std::optional<std::int64_t> RunningClock::secondsFromAnchor(const DateTime& serv
     return (day - *m_anchor.day) * 86400 + withinDay;
   }
   // No date to go by: the day that puts the answer nearest the clock's own count.
+  return nearestDay(withinDay, now);
+}
+
+std::int64_t RunningClock::nearestDay(std::int64_t withinDay, nanoseconds now) const {
   const std::int64_t counted = m_estimate.secondsSinceAnchor(now);
   const std::int64_t offDays =
       (counted - withinDay + (counted >= withinDay ? 43200 : -43200)) / 86400;
   return withinDay + offDays * 86400;
+}
+
+std::optional<std::int64_t> RunningClock::secondsFromAnchor(const TimeOfDay& served,
+                                                            nanoseconds now) const {
+  if (!m_anchor.secondOfDay)
+    return std::nullopt;
+  return nearestDay(sinceMidnight(served).count() - *m_anchor.secondOfDay, now);
 }
 
 bool RunningClock::fits(const DateTime& served, const RequestTimes& answer, nanoseconds now) const {
@@ -112,9 +145,11 @@ bool RunningClock::fits(const DateTime& served, const RequestTimes& answer, nano
 
 bool RunningClock::narrow(const DateTime& served, const RequestTimes& answer, nanoseconds now) {
   const auto second = secondsFromAnchor(served, now);
-  return second &&
-         m_estimate.take({*second, answer.sent, answer.answered}) == ServiceEstimate::Fit::Agreed &&
-         m_estimate.secondsSinceAnchor(now) >= m_secondsCounted;
+  return second && take(*second, answer) != ServiceEstimate::Fit::Anchored;
+}
+
+ServiceEstimate::Fit RunningClock::take(std::int64_t second, const RequestTimes& answer) {
+  return m_estimate.take({second, answer.sent, answer.answered});
 }
 
 } // namespace xiaoshi

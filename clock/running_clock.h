@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "clock/calendar.h"
 #include "clock/clock_fields.h"
 #include "clock/service_estimate.h"
 #include "platform/date_time.h"
@@ -51,6 +52,10 @@ public:
   // A clock that does not run, showing these fields.
   explicit RunningClock(ClockFields fields) : m_fields(std::move(fields)) {}
 
+  // The fields a time text "H:M:S" seeds: three parts that read as numbers, the third keeping
+  // any further colons; none otherwise.
+  static std::optional<ClockFields> fieldsOf(std::string_view timeText);
+
   // Seeds the fields from a time text "H:M:S", answered as `answer` says, and
   // starts the clock; `day` is the date that time belongs to. False, with
   // everything left alone, when the text does not give three numeric fields.
@@ -71,8 +76,12 @@ public:
   // Brings the fields up to the seconds elapsed since the anchor second at
   // `now`; nothing while the clock does not run. A field that stops reading as
   // a number stops the clock, and the step's error is given: the fields hold
-  // what was written before it.
+  // what was written before it. Fields ahead of the estimate (a narrowing put
+  // the second's start later than the tick that counted it) wait for it.
   Result<Counted> count(nanoseconds now);
+  // The same, but fields ahead of the estimate are counted anew from the seed to
+  // its second: what a write needs. Its midnights may then be negative.
+  Result<Counted> recount(nanoseconds now);
 
   // The seconds since the anchor second and how far into the current one, at `now`.
   Position at(nanoseconds now) const;
@@ -84,20 +93,31 @@ public:
   // anchor has no time of day. Without a day of the anchor's, the day that puts
   // it nearest the estimate's count at `now`.
   std::optional<std::int64_t> secondsFromAnchor(const DateTime& served, nanoseconds now) const;
+  // A served time of day in seconds from the anchor second, on the day that puts it
+  // nearest the estimate's count at `now`; none when the anchor has no time of day.
+  std::optional<std::int64_t> secondsFromAnchor(const TimeOfDay& served, nanoseconds now) const;
   // Whether an answer that served `served` could be true with the estimate; changes nothing.
   bool fits(const DateTime& served, const RequestTimes& answer, nanoseconds now) const;
   // Takes an answer into the estimate. True when it agreed, so the estimate
-  // narrowed, and the fields are not ahead of it (fields behind count on to it
-  // at the next count). False when the caller should seed anew from the
-  // answer: it could not be placed, the fields ran ahead, or it contradicted
-  // the estimate, which then starts from it.
+  // narrowed (fields behind count on to it at the next count, fields ahead wait
+  // for it or are counted anew by a recount). False when the caller should seed
+  // anew from the answer: it could not be placed, or it contradicted the
+  // estimate, which then starts from it.
   bool narrow(const DateTime& served, const RequestTimes& answer, nanoseconds now);
+  // An answer already placed, `second` from the anchor second, taken into the estimate.
+  ServiceEstimate::Fit take(std::int64_t second, const RequestTimes& answer);
+  // The boot clock's measured rate no longer holds: the machine slept.
+  void forgetRate() { m_estimate.forgetRate(); }
 
 private:
   // The midnights passed since the last count, once the fields make a time of day.
   std::int64_t countMidnights();
+  // The nearest second to the estimate's count at `now` that is `withinDay` on in some day.
+  std::int64_t nearestDay(std::int64_t withinDay, nanoseconds now) const;
 
   ClockFields m_fields;
+  // The fields as seeded: a recount starts from them.
+  ClockFields m_seedFields;
   bool m_running = false;
   ServiceEstimate m_estimate;
   Anchor m_anchor;

@@ -16,10 +16,6 @@ namespace xiaoshi {
 
 namespace {
 
-// The widest span the service's second may have begun in, for a write: the
-// instant written is then within ±1 s of the service's.
-constexpr std::chrono::nanoseconds MostSpan = std::chrono::seconds(2);
-
 // The most the clock is moved without asking: what the Windows time service
 // keeps by default on a machine of its own.
 constexpr std::chrono::minutes LargestSilentCorrection = std::chrono::hours(15);
@@ -54,11 +50,14 @@ Result<FormTime::Fetched> FormTime::fetchForCalibration() {
   const auto date = textToDate(text);
   if (text.empty() || !date)
     return refused(texts::CalibrationFailed);
+  // Every exchange tells how quickly the service answers at best.
+  m_probes.exchanged(dateAnswer);
   // The date formats hold no colon, so a colon means the service sent a time too.
   const bool hasTime = text.find(':') != std::string::npos;
   Fetched fetched{text, *date, text.substr(0, dateEnd(text)), hasTime, answer};
   if (!hasTime)
     return fetched;
+  m_probes.exchanged(answer);
   const std::optional<int> day = timeAnswerDay(*date, dateAnswer, answer);
   if (!day)
     return refused(texts::MidnightUnclear);
@@ -113,15 +112,22 @@ bool FormTime::seedFrom(const Fetched& fetched) {
       !m_clock.seed(readTime, fetched.answer, day))
     return false;
   NetDate = fetched.dateText;
+  // A new anchor: the edge is to be found anew.
+  answeredAt(fetched.answer);
+  beginProbing();
   return true;
 }
 
 Status FormTime::correctClockFrom(const Fetched& fetched) {
   // An answer that agrees narrows the estimate; a display behind it then
-  // counts on to it, as after a late tick.
-  if (m_clock.narrow(fetched.date, fetched.answer, m_services.elapsed.now()))
+  // counts on to it, as after a late tick, and one ahead of it is counted anew
+  // by the write.
+  if (m_clock.narrow(fetched.date, fetched.answer, m_services.elapsed.now())) {
+    answeredAt(fetched.answer);
     return {};
-  // The display has drifted ahead, or the service stepped: the fresh answer wins.
+  }
+  // The display has drifted beyond what the estimate allows, or the service stepped: the
+  // fresh answer wins.
   if (!seedFrom(fetched))
     return {};
   return showDisplayLine();
@@ -153,15 +159,12 @@ Result<FormTime::WriteInstant> FormTime::instantToWrite(const Fetched& fetched) 
   // The fields as of this moment, not as of the last tick: a click just after
   // waking from a suspend comes before the tick that would count the sleep.
   if (m_clock.running()) {
-    const auto counted = countElapsedSeconds();
+    const auto counted = countElapsedSeconds(Count::ToTheEstimate);
     if (!counted)
       return refused(texts::CalibrationFailed);
-    if (*counted > 0)
+    if (*counted != 0)
       XIAOSHI_TRY(showDisplayLine());
   }
-  // A slow service leaves the second it served too loosely placed to write.
-  if (m_clock.running() && m_clock.estimate().widthAt(m_services.elapsed.now()) > MostSpan)
-    return refused(texts::ServiceTooSlow);
   // The fields must make a time of day before anything is written.
   const std::optional<TimeOfDay> shown = timeOfDay(m_clock.fields());
   if (!shown)
@@ -174,19 +177,42 @@ Result<FormTime::WriteInstant> FormTime::instantToWrite(const Fetched& fetched) 
       calibrationInstant(fetched.date, fetched.hasTime, *shown,
                          m_clock.running() ? m_clock.intoShownSecond(m_services.elapsed.now()) : 0);
   const DateTime earliest{settings::EarliestYear, settings::EarliestMonth, settings::EarliestDay};
-  if (!when || *when < earliest)
+  if (!when)
     return refused(texts::CalibrationFailed);
+  // The user is told it was the served time, not the network, that failed.
+  if (*when < earliest)
+    return refused(texts::beforeEarliestDate(shownInstant(*when), settings::EarliestDate));
   // The service's time is Beijing time; the clock is given that instant whatever zone the
   // desktop keeps.
   const std::optional<DateTime> utc = beijingToUtc(*when);
   if (!utc)
     return refused(texts::CalibrationFailed);
+  XIAOSHI_TRY(writeHelps(*utc));
   // On one line, whatever line breaks the answers brought into the fields.
   const ClockFields& fields = m_clock.fields();
   const std::string time = std::string(trimmed(fields.hour, WhiteSpace)) + ":" +
                            std::string(trimmed(fields.minute, WhiteSpace)) + ":" +
                            std::string(trimmed(fields.second, WhiteSpace));
   return WriteInstant{*when, *utc, time};
+}
+
+Status FormTime::writeHelps(const DateTime& utc) {
+  const std::chrono::nanoseconds width =
+      m_clock.running() ? m_clock.estimate().widthAt(m_services.elapsed.now()) : MostSpan;
+  if (width <= MostSpan)
+    return {};
+  // A slow service places its second only loosely: the write is made only where it brings the
+  // clock closer, that is where the clock lies outside the span. The error is then at most
+  // half the span.
+  const Result<DateTime> now = m_services.systemClock.utcNow();
+  if (!now)
+    return texts::withPrompt(makeError(ErrorKind::Failed, "no clock to compare"),
+                             std::string(texts::ServiceTooSlow));
+  const auto apart = std::chrono::abs(instantOf(utc) - instantOf(*now));
+  if (apart > width / 2)
+    return {};
+  return texts::withPrompt(makeError(ErrorKind::Failed, "already within the span"),
+                           texts::alreadyAgrees(width / 2));
 }
 
 Status FormTime::Image3_Click() {
@@ -203,6 +229,11 @@ Status FormTime::Image3_Click() {
   } else if (fetched->hasTime) {
     XIAOSHI_TRY(correctClockFrom(*fetched));
   }
+  // A span wider than the goal (the first seconds after start-up, a service that stepped):
+  // the edge is found before anything is written.
+  XIAOSHI_TRY(refindEdge());
+  XIAOSHI_TRY(aimClockTimer(m_services.elapsed.now()));
+  XIAOSHI_TRY(showAccuracy(m_services.elapsed.now()));
 
   Result<WriteInstant> instant = instantToWrite(*fetched);
   if (!instant)

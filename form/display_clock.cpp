@@ -27,7 +27,7 @@ Status FormTime::Form_Load() {
   Elements& elements = m_services.elements;
   XIAOSHI_TRY(showNote(texts::FetchingNote));
   const std::string both = GetNetTime(NetTimeBoth, m_services.http, m_services.codec);
-  XIAOSHI_TRY(elements.setCaption(ElementId::DisplayLine, std::string(texts::LinePrefix) + both));
+  XIAOSHI_TRY(showLine(std::string(texts::LinePrefix) + both));
   RequestTimes dateAnswer;
   NetDate = GetNetTime(NetTimeDate, m_services.http, m_services.codec, nullptr, &dateAnswer);
   RequestTimes answer;
@@ -38,9 +38,18 @@ Status FormTime::Form_Load() {
   if (!seeded || !settleStartUpDate(dateAnswer, answer)) {
     XIAOSHI_TRY(showNote(texts::NoTimeNote));
     scheduleRetry(FirstRetryWait);
+  } else {
+    // Start-up's answers are in and the window shows: the probes may begin.
+    m_probes.exchanged(dateAnswer);
+    m_probes.exchanged(answer);
+    answeredAt(answer);
+    beginProbing();
   }
+  const std::chrono::nanoseconds now = m_services.elapsed.now();
+  XIAOSHI_TRY(showAccuracy(now));
   // Enabled even without a time, so a later calibration that seeds the clock finds it ticking.
-  return elements.setTimerEnabled(ElementId::ClockTimer, true);
+  XIAOSHI_TRY(elements.setTimerEnabled(ElementId::ClockTimer, true));
+  return aimClockTimer(now);
 }
 
 void FormTime::scheduleRetry(std::chrono::nanoseconds wait) {
@@ -84,6 +93,7 @@ bool FormTime::settleStartUpDate(const RequestTimes& date, const RequestTimes& t
   if (!moved) {
     // Which day the time belongs to cannot be told: no clock rather than a wrong day.
     m_clock.stop();
+    endProbing();
     return false;
   }
   if (*day != 0) {
@@ -94,10 +104,22 @@ bool FormTime::settleStartUpDate(const RequestTimes& date, const RequestTimes& t
 }
 
 Status FormTime::Timer1_Timer() {
+  m_spentProbe.reset();
   if (!m_clock.running())
     return retryStartUp();
-  XIAOSHI_TRY(countElapsedSeconds());
-  return showDisplayLine();
+  const std::chrono::nanoseconds now = m_services.elapsed.now();
+  noticeSuspend(now);
+  const auto counted = countElapsedSeconds();
+  if (!counted) {
+    endProbing();
+    (void)showAccuracy(now);
+    return counted.error();
+  }
+  probeIfDue(now);
+  // The next tick first: a line that cannot be shown must not leave the timer coarse.
+  XIAOSHI_TRY(aimClockTimer(now));
+  XIAOSHI_TRY(showDisplayLine());
+  return showAccuracy(now);
 }
 
 Status FormTime::retryStartUp() {
@@ -112,14 +134,18 @@ Status FormTime::retryStartUp() {
   // Seeded exactly as a calibration seeds a clock that is not running.
   if (fetched && seedFrom(*fetched)) {
     m_retryAt.reset();
-    return showDisplayLine();
+    const std::chrono::nanoseconds now = m_services.elapsed.now();
+    XIAOSHI_TRY(aimClockTimer(now));
+    XIAOSHI_TRY(showDisplayLine());
+    return showAccuracy(now);
   }
   scheduleRetry(std::min(m_retryWait * 2, LongestRetryWait));
   return showNote(texts::NoTimeNote);
 }
 
-Result<std::int64_t> FormTime::countElapsedSeconds() {
-  const auto counted = m_clock.count(m_services.elapsed.now());
+Result<std::int64_t> FormTime::countElapsedSeconds(Count how) {
+  const std::chrono::nanoseconds now = m_services.elapsed.now();
+  const auto counted = how == Count::Forward ? m_clock.count(now) : m_clock.recount(now);
   if (!counted) {
     // The clock has stopped rather than fail every second from now on; say so once.
     (void)showNote(texts::BadTimeNote);
@@ -136,14 +162,20 @@ Result<std::int64_t> FormTime::countElapsedSeconds() {
 }
 
 Status FormTime::showDisplayLine() {
-  return m_services.elements.setCaption(ElementId::DisplayLine, std::string(texts::LinePrefix) +
-                                                                    NetDate + " " +
-                                                                    joined(m_clock.fields()));
+  return showLine(std::string(texts::LinePrefix) + NetDate + " " + joined(m_clock.fields()));
 }
 
 Status FormTime::showNote(std::string_view note) {
-  return m_services.elements.setCaption(ElementId::DisplayLine,
-                                        std::string(texts::LinePrefix) + std::string(note));
+  return showLine(std::string(texts::LinePrefix) + std::string(note));
+}
+
+Status FormTime::showLine(std::string text) {
+  // A tick that aims at a probe rather than at the next second changes nothing on the line.
+  if (text == m_shownLine)
+    return {};
+  XIAOSHI_TRY(m_services.elements.setCaption(ElementId::DisplayLine, text));
+  m_shownLine = std::move(text);
+  return {};
 }
 
 } // namespace xiaoshi

@@ -32,6 +32,16 @@ void EventRouter::run(const std::function<Status()>& handler) {
   report(call(handler));
 }
 
+void EventRouter::runBusy(const std::function<Status()>& handler) {
+  // Only these wait long: a busy pointer for each short handler would only flicker.
+  if (m_busy++ == 0 && m_busyWindow)
+    m_busyWindow->setBusy(true);
+  const Status status = call(handler);
+  if (--m_busy == 0 && m_busyWindow)
+    m_busyWindow->setBusy(false);
+  report(status);
+}
+
 void EventRouter::hide(const FormHandlers::Plain& handler) {
   // The hide and the restore never nest. Telling the tray may let a request
   // through (on Windows, a second start's "show"); a restore run inside the
@@ -67,7 +77,7 @@ float EventRouter::twipsY(const layout::Element& element, PixelPoint point) {
 
 void EventRouter::load() {
   if (m_handlers.formLoad)
-    run(m_handlers.formLoad);
+    runBusy(m_handlers.formLoad);
 }
 
 void EventRouter::press(int button, int shift, PixelPoint point) {
@@ -130,7 +140,7 @@ void EventRouter::click(ElementId element) {
   } else if (element == ElementId::CalibrateButton) {
     // What the calibration writes on the line is told, even from inside a tick's wait.
     const bool outerTick = std::exchange(m_inTick, false);
-    run(*handler);
+    runBusy(*handler);
     m_inTick = outerTick;
   } else {
     run(*handler);
@@ -181,8 +191,11 @@ void EventRouter::activate(ElementId element) {
 bool EventRouter::tellCaptionChange(ElementId label) {
   if (label != ElementId::DisplayLine)
     return true;
-  // Each second's count is news to nobody; a minute's is.
+  // Each second's count is news to nobody; a minute's is. The counts are the ticks that change
+  // the line: a tick aimed at a probe, or early, changes nothing.
   constexpr long long TicksPerMinute = 60;
+  if (m_inTick)
+    ++m_ticks;
   if (m_inTick && m_toldAtTick && m_ticks - *m_toldAtTick < TicksPerMinute)
     return false;
   m_toldAtTick = m_ticks;
@@ -222,7 +235,6 @@ void EventRouter::tick(ElementId timer) {
     // The clock reports nothing worth a box each second. A tick may wait for a
     // retried start-up's answer; a click meanwhile is the user's own try and
     // goes ahead (the clock keeps the two apart).
-    ++m_ticks;
     if (m_handlers.timer1Timer) {
       // A tick may run nested in a handler's wait, and a handler in a tick's.
       const bool outer = std::exchange(m_inTick, true);

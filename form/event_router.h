@@ -7,6 +7,7 @@
 #include "platform/elements.h"
 #include "platform/message_box.h"
 #include "platform/result.h"
+#include "platform/window.h"
 #include "platform/window_events.h"
 #include "window/layout.h"
 
@@ -38,6 +39,10 @@ class EventRouter final : public WindowEvents {
 public:
   EventRouter(FormHandlers handlers, Elements& elements, MessageBox& messageBox);
 
+  // The window is told while the start-up or a calibration waits and holds other clicks off.
+  // Until it is set, nobody is told.
+  void tellBusyTo(Window& window) { m_busyWindow = &window; }
+
   // Runs Form_Load; an error it ends with is shown like a click handler's.
   void load();
 
@@ -59,7 +64,7 @@ public:
   std::optional<ElementId> focusedElement() const override;
   void activate(ElementId element) override;
   // A change a handler makes (the start-up, a calibration) is told; the clock's count
-  // each second only once a minute has passed since the last told change.
+  // each second only once sixty of them have passed since the last told change.
   bool tellCaptionChange(ElementId label) override;
 
 private:
@@ -68,6 +73,9 @@ private:
   void run(const std::function<Status()>& handler);
   // Runs a handler, counted as running while it lasts.
   Status call(const std::function<Status()>& handler);
+  // Runs a handler that waits for the network or the clock service (the start-up, a
+  // calibration) with the window busy while it lasts; its error is shown once it is not.
+  void runBusy(const std::function<Status()>& handler);
   // Runs the hide with the icon's reports held until it is done.
   void hide(const FormHandlers::Plain& handler);
   // Shows a handler's error; it ends a drag and lets go of the mouse.
@@ -90,14 +98,17 @@ private:
   int m_buttonsDown = 0;
   // How many handlers are running: more than one while events arrive during a wait.
   int m_running = 0;
+  // How many of them make the window busy, and the window that shows it.
+  int m_busy = 0;
+  Window* m_busyWindow = nullptr;
   // While the window is being hidden, the icon's reports wait here.
   bool m_hiding = false;
   std::vector<unsigned> m_heldReports;
   // The keyboard's place in the focus order; none until the first Tab.
   std::optional<std::size_t> m_focus;
   bool m_hasKeyboard = false;
-  // For telling a screen reader of the clock's count: ticks so far, the tick of
-  // the last told change, and whether the clock's tick is running now.
+  // For telling a screen reader of the clock's count: the ticks that changed the line so far,
+  // the count at the last told change, and whether the clock's tick is running now.
   long long m_ticks = 0;
   std::optional<long long> m_toldAtTick;
   bool m_inTick = false;

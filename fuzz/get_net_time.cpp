@@ -1,8 +1,10 @@
-// GetNetTime, start-up and calibration on arbitrary date and time bodies,
-// decoded with the real GBK codec. Nothing crashes, the date is asked before
-// the time, blanks never survive at the ends, and the system clock is only ever
-// written with a real instant taken from a fetch that reads as a date.
+// GetNetTime, the time request that does not wait, start-up and calibration on
+// arbitrary date and time bodies, decoded with the real GBK codec. Nothing
+// crashes, the date is asked before the time, blanks never survive at the ends,
+// the request that does not wait reads as mode 1 does, and the system clock is
+// only ever written with a real instant taken from a fetch that reads as a date.
 #include <chrono>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -69,6 +71,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string both = GetNetTime(NetTimeBoth, platform.http, codec);
   if (!date || !time)
     fuzz::check(both.empty(), "a body that does not decode fails the call");
+
+  // The time request that does not wait reads its answer exactly as mode 1 does.
+  const std::string timeOnly = GetNetTime(NetTimeTime, platform.http, codec);
+  std::optional<Result<TimedText>> started;
+  auto request = startTimeRequest(
+      platform.http, codec, [&started](Result<TimedText> answer) { started = std::move(answer); });
+  fuzz::check(request.ok(), "the fake makes every request");
+  (void)platform.http.deliver();
+  fuzz::check(started.has_value(), "its answer comes");
+  if (started) {
+    fuzz::check(started->ok() || timeOnly.empty(), "it fails only where mode 1 gives nothing");
+    fuzz::check(!started->ok() || (*started)->text == timeOnly, "it gives mode 1's text");
+  }
 
   // Start-up, a few ticks and two calibrations with the real codec.
   Services services{platform.elements, platform.window, platform.messageBox, platform.systemClock,

@@ -27,9 +27,8 @@ bool isSuccess(int status) {
   return status >= 200 && status <= 299;
 }
 
-// One GET, then the body decoded.
-Result<FetchedText> fetchText(HttpSession& http, const TextCodec& codec, const std::string& url) {
-  const HttpAnswer answer = XIAOSHI_TRY(http.get(url));
+// An answer's body as text, when its status makes it one.
+Result<std::string> answerText(const HttpAnswer& answer, const TextCodec& codec) {
   if (!isSuccess(answer.status))
     return makeError(ErrorKind::Failed, "HTTP status " + std::to_string(answer.status));
   // Pages saved as UTF-8 often begin with a byte-order mark; it is no part of
@@ -39,7 +38,22 @@ Result<FetchedText> fetchText(HttpSession& http, const TextCodec& codec, const s
   if (bytes.size() >= std::size(ByteOrderMark) &&
       std::equal(std::begin(ByteOrderMark), std::end(ByteOrderMark), bytes.begin()))
     bytes = bytes.subspan(std::size(ByteOrderMark));
-  return FetchedText{XIAOSHI_TRY(codec.ansiToText(bytes)), answer.times, {}};
+  return codec.ansiToText(bytes);
+}
+
+// One GET, then the body decoded.
+Result<FetchedText> fetchText(HttpSession& http, const TextCodec& codec, const std::string& url) {
+  const HttpAnswer answer = XIAOSHI_TRY(http.get(url));
+  return FetchedText{XIAOSHI_TRY(answerText(answer, codec)), answer.times, {}};
+}
+
+std::string timeUrl(std::string_view serviceBase) {
+  return std::string(serviceBase) + "/time/time.asp";
+}
+
+// Only space characters go; tabs and line breaks at the ends stay.
+std::string stripped(std::string_view text) {
+  return std::string(trimmed(text, " "));
 }
 
 // Every failure on the way ends the whole call; the caller sees the empty text.
@@ -57,8 +71,7 @@ Result<FetchedText> fetchAll(int mode, Http& backend, const TextCodec& codec,
     all.dateTimes = date.times;
   }
   if (mode & NetTimeTime) {
-    const FetchedText time =
-        XIAOSHI_TRY(fetchText(http, codec, std::string(serviceBase) + "/time/time.asp"));
+    const FetchedText time = XIAOSHI_TRY(fetchText(http, codec, timeUrl(serviceBase)));
     // The blank goes in even when there is no date; stripping removes it then.
     all.text += ' ';
     all.text += time.text;
@@ -81,13 +94,37 @@ std::string GetNetTime(int mode, Http& http, const TextCodec& codec, std::string
     *timeRequest = fetched->times;
   if (dateRequest && (mode & NetTimeDate))
     *dateRequest = fetched->dateTimes;
-  // Only space characters go; tabs and line breaks at the ends stay.
-  return std::string(trimmed(fetched->text, " "));
+  return stripped(fetched->text);
 }
 
 std::string GetNetTime(int mode, Http& http, const TextCodec& codec, RequestTimes* timeRequest,
                        RequestTimes* dateRequest) {
   return GetNetTime(mode, http, codec, settings::TimeServiceBase, timeRequest, dateRequest);
+}
+
+Result<std::unique_ptr<HttpRequest>> startTimeRequest(Http& http, const TextCodec& codec,
+                                                      std::string_view serviceBase,
+                                                      TimeAnswered done) {
+  return http.start(timeUrl(serviceBase),
+                    [&codec, done = std::move(done)](Result<HttpAnswer> answer) {
+                      if (!answer) {
+                        done(answer.error());
+                        return;
+                      }
+                      Result<std::string> text = answerText(*answer, codec);
+                      if (!text) {
+                        done(text.error());
+                        return;
+                      }
+                      // As mode 1 gives it: the blank it puts before the time goes with the
+                      // stripping.
+                      done(TimedText{stripped(*text), answer->times});
+                    });
+}
+
+Result<std::unique_ptr<HttpRequest>> startTimeRequest(Http& http, const TextCodec& codec,
+                                                      TimeAnswered done) {
+  return startTimeRequest(http, codec, settings::TimeServiceBase, std::move(done));
 }
 
 } // namespace xiaoshi

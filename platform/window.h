@@ -24,6 +24,9 @@ public:
   // Shown modeless, without an owner.
   virtual Status show() = 0;
   virtual Status hide() = 0;
+  // While on, a handler that waits holds the window's clicks off: the host shows the busy
+  // pointer over the window and tells assistive technology the window is busy.
+  virtual void setBusy(bool busy) = 0;
 
   // 32-bit handles, as the notification-area record holds them.
   virtual std::uint32_t handle() const = 0;

@@ -254,6 +254,8 @@ HostTables makeHostTables() {
                                  std::pair{ElementId::CloseButton, texts::CloseTip},
                                  std::pair{ElementId::HomePageLink, texts::HomePageTip}})
     tables.toolTips.push_back({id, text, boxInWindow(get(id))});
+  // The display line's tip is its description, which the core keeps up to date.
+  tables.toolTips.push_back({ElementId::DisplayLine, {}, boxInWindow(get(ElementId::DisplayLine))});
   const PixelRect client = innerArea(Table.front());
   tables.form = {Table.front().caption, client.width,  client.height,
                  tables.timers,         tables.labels, tables.accessible};

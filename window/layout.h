@@ -86,7 +86,8 @@ const Element& form();
 const Element& get(ElementId id);
 // The window as a host creates it.
 const FormSpec& formSpec();
-// The tips of the buttons and the link, over their boxes in the window.
+// The tips of the buttons and the link, over their boxes in the window, and the display
+// line's, which is its description.
 std::span<const ToolTipSpec> toolTips();
 
 // The elements Tab moves through, by tab index.

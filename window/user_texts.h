@@ -1,6 +1,7 @@
 // Every text the user reads that the program itself writes, in one place.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,9 +26,23 @@ inline constexpr std::string_view ConfirmationTitle = "澜岫提示";
 // belongs to cannot be told.
 inline constexpr std::string_view MidnightUnclear =
     "网络时间正跨过午夜，无法确定日期，系统时间未更改。请稍后再试。";
-// The answers took so long that the service's second cannot be placed within a second.
+// The answers took so long that the service's second cannot be placed within a second, and the
+// computer's clock cannot be read to tell whether a write would bring it closer.
 inline constexpr std::string_view ServiceTooSlow =
     "网络响应太慢，无法准确校时，系统时间未更改。请稍后再试。";
+// The answers took so long that the service's second cannot be placed within a second, and the
+// computer's clock already lies within what they can tell (`bound` either way): a write could
+// make it worse.
+std::string alreadyAgrees(std::chrono::nanoseconds bound);
+
+// The display line's tip and the description a screen reader reads: how far the shown second
+// may be from the service's (`bound`, half the span the service's second began in), and the
+// Beijing time the service last answered ("HH:MM:SS"; empty when the fields make no time).
+std::string accuracyTip(std::chrono::nanoseconds bound, std::string_view answeredAt);
+// The same before the service has given a time the clock counts from.
+inline constexpr std::string_view NoAnswerTip = "尚未取得网络时间";
+// A bound as these texts give it, rounded up: "3 毫秒", "510 毫秒", "1.6 秒", "12 秒".
+std::string boundText(std::chrono::nanoseconds bound);
 
 // What the user sees when a handler ends with an error the core gave no prompt.
 inline constexpr std::string_view GenericFailure = "操作失败";
@@ -59,9 +74,14 @@ inline constexpr std::string_view SingleInstanceOff =
     "无法在运行时目录中建立单实例检查，本次启动不检查程序是否已在运行。";
 
 // The answers to --version and --help: the program's name and version and its two
-// built-in settings.
+// built-in settings; --help lists the options too.
 std::string versionText(std::string_view version);
 std::string helpText(std::string_view program, std::string_view version);
+// What an argument the program does not know gets on standard error: which one, and the usage.
+std::string unknownArgument(std::string_view program, std::string_view argument);
+// The Windows program's usage, and its answer to an argument it does not know.
+std::string windowsUsage(std::string_view program);
+std::string windowsUnknownArgument(std::string_view program, std::string_view argument);
 // No window can be opened: the X display named (empty when unset) and the Wayland
 // display, if any, that has no X server beside it.
 std::string noDisplay(std::string_view display, std::string_view waylandDisplay);
@@ -74,6 +94,10 @@ inline constexpr std::string_view LargeCorrectionNo = "取消";
 // network's is later (negative: earlier).
 std::string largeCorrection(std::string_view computer, std::string_view network,
                             std::int64_t networkLaterMinutes);
+
+// The service's time lies before the earliest date the program believes, fixed when it was
+// built: the time served and that date, both Beijing time.
+std::string beforeEarliestDate(std::string_view network, std::string_view earliest);
 
 // The confirmation after the clock was set.
 std::string confirmation(std::string_view date, std::string_view time);

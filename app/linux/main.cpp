@@ -1,6 +1,7 @@
 // The Linux program: builds the window from its layout on Qt 6, shows it, runs Form_Load.
 #include <QApplication>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QTranslator>
 
 #include <chrono>
@@ -31,6 +32,7 @@
 #include "backends/qt_network/loaded_http.h"
 #include "form/event_router.h"
 #include "form/form_time.h"
+#include "net/time_service.h"
 #include "platform/services.h"
 #include "window/layout.h"
 #include "window/user_texts.h"
@@ -97,11 +99,23 @@ void installTextsAndFace(QTranslator& qtTexts) {
 // What the core asks of the system besides the window.
 struct SystemServices {
   BoottimeClock elapsed;
-  // Qt Network loads with the first request, after the first paint.
+  // Qt Network loads on a helper thread while the window is built (fetchStartUpEarly).
   qt_network::LoadedHttp http{elapsed, qt_network::moduleBesideProgram()};
   IconvCodec codec;
   TimedatedClock systemClock;
 };
+
+// The HTTP module opens off the window's thread, and there the requests Form_Load makes go out,
+// in its order (the date and the time, the date, the time), while the window is built;
+// Form_Load then takes their answers. Only once the application stands: the loader's lock,
+// held while the module is mapped, would stall the application's own start.
+void fetchStartUpEarly(SystemServices& system) {
+  system.http.startEarly([codec = IconvCodec()](Http& http) {
+    (void)GetNetTime(NetTimeBoth, http, codec);
+    (void)GetNetTime(NetTimeDate, http, codec);
+    (void)GetNetTime(NetTimeTime, http, codec);
+  });
+}
 
 // The window on Qt and what stands around it: its tips, boxes, tray, pointer and process.
 struct Host {
@@ -138,6 +152,7 @@ struct Core {
                  system.codec,  system.elapsed, host.watchedTray, host.pointer,       host.process},
         formTime(services), router(FormHandlers::of(formTime), host.elements, host.messageBox) {
     host.widget.setEvents(&router);
+    router.tellBusyTo(host.window);
     host.elements.onTick([this, &host](ElementId timer) {
       router.tick(timer);
       if (timer == ElementId::ClockTimer)
@@ -169,17 +184,37 @@ void giveQtTheSessionBus(SessionPresence& presence, SessionBusGuard& sessionBus,
   (void)QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-// Shows the window and runs the event loop until the program ends.
-int showAndRun(Host& host, Core& core, SessionPresence& presence) {
-  // At the window system's default place: the window is not moved before this.
-  host.widget.show();
-  // Form_Load runs on the event loop once the window is painted, so the start-up requests
-  // do not compete with the first paint, and the window answers while they are out. The bus
-  // name follows the shown window.
-  qt::afterFirstPaint(host.widget, [&core, &presence] {
+// --tray: hidden in the notification area from the start, as the minimise button leaves the
+// window, where a tray is there to take the icon; false when the window is to show as a
+// normal start shows it.
+bool startInTray(Host& host, Core& core) {
+  if (!host.watchedTray.available())
+    return false;
+  core.router.activate(ElementId::MinimiseButton);
+  if (host.tray.iconShown())
+    return true;
+  // No icon after all: the hide minimised the window instead, which it never showed.
+  host.widget.setWindowState(Qt::WindowNoState);
+  return false;
+}
+
+// Shows the window, or hides it in the tray, and runs the event loop until the program ends.
+int showAndRun(Host& host, Core& core, SessionPresence& presence, bool inTray) {
+  // The bus name follows the window the user can reach.
+  const auto load = [&core, &presence] {
     presence.claimName();
     core.router.load();
-  });
+  };
+  if (inTray && startInTray(host, core)) {
+    // Nothing is painted: Form_Load runs as soon as the event loop does.
+    QTimer::singleShot(0, &host.widget, load);
+    return QApplication::exec();
+  }
+  // At the window system's default place: the window is not moved before this.
+  host.widget.show();
+  // Form_Load runs on the event loop once the window is painted, so its wait for the start-up's
+  // answers does not hold up the first paint, and the window answers while they are out.
+  qt::afterFirstPaint(host.widget, load);
   return QApplication::exec();
 }
 
@@ -190,18 +225,20 @@ int main(int argc, char** argv) {
   using namespace xiaoshi;
   using namespace xiaoshi::linux_app;
 
-  // --help and --version answer and end; every other argument is ignored.
-  if (const auto answered = answerCommandLine(argc, argv, XIAOSHI_VERSION))
-    return *answered;
+  // --help and --version answer and end, as does an argument the program does not know.
+  const CommandLine commandLine = readCommandLine(argc, argv, XIAOSHI_VERSION);
+  if (commandLine.exitStatus)
+    return *commandLine.exitStatus;
   prepareForQt();
 
   // One program per session: a second start shows the first one's window and ends. The
   // lock and the socket decide it before the display is opened, and no bus has a say.
-  const QString desktopId = QStringLiteral("cn.example.lanxiu.xiaoshi");
+  const QString desktopId = QStringLiteral("com.example.lanxiu.xiaoshi");
   SessionBusGuard sessionBus;
   SingleInstance instance(desktopId);
+  // A start for the tray (at login) leaves a running window as it is.
   if (!instance.claim())
-    return instance.askFirstToShow();
+    return commandLine.tray ? 0 : instance.askFirstToShow();
   SessionPresence presence(desktopId.toStdString());
   FromSessionBus fromBus;
   startPresence(presence, fromBus);
@@ -209,13 +246,14 @@ int main(int argc, char** argv) {
   OpeningDisplay openingDisplay;
   QApplication app(argc, argv);
   openingDisplay.done();
+  SystemServices system;
+  fetchStartUpEarly(system);
   settleApplication(desktopId, instance);
   QTranslator qtTexts;
   installTextsAndFace(qtTexts);
   const qt::Resources resources;
   QApplication::setWindowIcon(resources.clockIcon());
 
-  SystemServices system;
   Host host(resources, system.codec, instance);
   Core core(host, system);
   // A second start, the tray's menu and a tray that goes away bring the window back.
@@ -225,5 +263,5 @@ int main(int argc, char** argv) {
   fromBus.trayHostGone = [&host] { host.watchedTray.statusNotifierGone(); };
 
   giveQtTheSessionBus(presence, sessionBus, host);
-  return showAndRun(host, core, presence);
+  return showAndRun(host, core, presence, commandLine.tray);
 }

@@ -1,7 +1,6 @@
 // The lock file and the local socket that keep the program to one window.
 #include "app/linux/single_instance.h"
 
-#include <QDir>
 #include <QFile>
 #include <QSocketNotifier>
 #include <QStandardPaths>
@@ -32,6 +31,13 @@ namespace {
 
 // How long a later start waits for the first: to answer, or to come up.
 constexpr int AnswerMs = 5000;
+// The most later starts waited on for their request at once. Each holds a descriptor, and any
+// process of the user's may connect: more would let idle connections use up the program's
+// descriptors, and the next pipe or socket the window needs would fail.
+constexpr std::size_t MostWaitingPeers = 4;
+// How long the listener rests when no descriptor is left for a connection, so a full table
+// is not asked again and again while it stays full.
+constexpr int RestMs = 250;
 // The request on the socket, and the answer; a peer that sends more is cut off.
 constexpr std::string_view ShowRequest = "show\n";
 constexpr std::string_view ShowAnswer = "ok\n";
@@ -63,6 +69,21 @@ bool waitFor(int fd, short events, std::chrono::steady_clock::time_point deadlin
     if (ready == 0 || errno != EINTR)
       return false;
   }
+}
+
+// The runtime folder opened, when it is this user's own: a directory, not a link to one, that
+// belongs to this user and that no one else may write in; -1 otherwise.
+int openOwnFolder(const std::string& path, struct stat& info) {
+  if (path.empty())
+    return -1;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0)
+    return -1;
+  if (::fstat(fd, &info) != 0 || info.st_uid != ::geteuid() || (info.st_mode & 022) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 bool addressOf(const std::string& path, sockaddr_un& address) {
@@ -135,10 +156,10 @@ struct SingleInstance::Peer {
 };
 
 SingleInstance::SingleInstance(QString id) : m_id(std::move(id)) {
-  // Qt's runtime location is the user's own (XDG_RUNTIME_DIR, or a 0700 folder it makes).
+  // XDG_RUNTIME_DIR, or the folder Qt falls back to; empty when Qt found neither fit.
   const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
   if (!runtime.isEmpty())
-    m_socketPath = QFile::encodeName(QDir(runtime).filePath(m_id)).toStdString();
+    m_folder = QFile::encodeName(runtime).toStdString();
 }
 
 SingleInstance::~SingleInstance() {
@@ -149,11 +170,17 @@ SingleInstance::~SingleInstance() {
   release();
   if (m_lockFd >= 0)
     ::close(m_lockFd);
+  if (m_folderFd >= 0)
+    ::close(m_folderFd);
 }
 
 bool SingleInstance::claim() {
-  if (!fitsSocketAddress(m_socketPath))
-    return true; // no runtime directory a socket fits in: run, as before there was one
+  // Without a folder of the user's own (none, another user's, or one a socket's name does not
+  // fit in) this start runs, and says it does not know whether another runs.
+  if (!openFolder()) {
+    say(texts::SingleInstanceOff);
+    return true;
+  }
   if (claimWithLock())
     return m_first;
   // The lock file cannot be opened (something else stands at its name): the socket alone
@@ -164,9 +191,26 @@ bool SingleInstance::claim() {
   return true;
 }
 
+bool SingleInstance::openFolder() {
+  struct stat folder {};
+  m_folderFd = openOwnFolder(m_folder, folder);
+  if (m_folderFd < 0)
+    return false;
+  // The socket is reached through the folder checked, so a link put in its path later leads
+  // nowhere else; by its plain path where /proc is not there.
+  const std::string anchor = "/proc/self/fd/" + std::to_string(m_folderFd);
+  struct stat there {};
+  const bool anchored = ::stat(anchor.c_str(), &there) == 0 && there.st_dev == folder.st_dev &&
+                        there.st_ino == folder.st_ino;
+  m_name = QFile::encodeName(m_id).toStdString();
+  m_socketPath = (anchored ? anchor : m_folder) + "/" + m_name;
+  return m_name.find('/') == std::string::npos && fitsSocketAddress(m_socketPath);
+}
+
 bool SingleInstance::claimWithLock() {
-  const std::string lockPath = m_socketPath + ".lock";
-  m_lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  const std::string lockName = m_name + ".lock";
+  m_lockFd =
+      ::openat(m_folderFd, lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (m_lockFd < 0)
     return false;
   if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
@@ -257,8 +301,22 @@ void SingleInstance::release() {
 void SingleInstance::accept() {
   for (;;) {
     const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (fd < 0)
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED)
+        continue;
+      // The connection waits in the queue until there is room again.
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+        rest();
       return;
+    }
+    // The one that has waited longest makes room: a start that has sent its request is
+    // answered first, and one that said nothing is cut off.
+    if (m_peers.size() >= MostWaitingPeers) {
+      Peer* oldest = m_peers.front().get();
+      read(oldest);
+      if (!m_peers.empty() && m_peers.front().get() == oldest)
+        drop(oldest);
+    }
     auto peer = std::make_unique<Peer>();
     Peer* raw = peer.get();
     peer->fd = fd;
@@ -271,6 +329,12 @@ void SingleInstance::accept() {
     peer->patience->start(AnswerMs);
     m_peers.push_back(std::move(peer));
   }
+}
+
+void SingleInstance::rest() {
+  m_listening->setEnabled(false);
+  // The notifier is the timer's context: a listener released meanwhile is not woken.
+  QTimer::singleShot(RestMs, m_listening.get(), [this] { m_listening->setEnabled(true); });
 }
 
 void SingleInstance::read(Peer* peer) {

@@ -25,7 +25,9 @@ public:
   SingleInstance& operator=(const SingleInstance&) = delete;
 
   // True when this is the program to run: the first, or one that found no way to
-  // tell (the window then opens as it always did). Needs no QCoreApplication.
+  // tell (the window then opens as it always did, and standard error says the start is
+  // unchecked). Nothing is made or reached in a runtime folder that is not the user's
+  // alone. Needs no QCoreApplication.
   bool claim();
   // For a start that is not the first: asks the first to show its window, and gives
   // the exit status (0 once it said it will; 1, said on standard error, when it did not).
@@ -40,16 +42,23 @@ public:
 
 private:
   struct Peer;
+  bool openFolder();
   bool claimWithLock();
   bool claimSocketAlone();
   bool bindSocket();
   bool askOverSocket(int waitMs);
   void accept();
+  void rest();
   void read(Peer* peer);
   void drop(Peer* peer);
 
   QString m_id;
+  // The runtime folder as Qt names it, the socket's name in it, and its path.
+  std::string m_folder;
+  std::string m_name;
   std::string m_socketPath;
+  // The runtime folder, held open from its check on: the lock and the socket are made in it.
+  int m_folderFd = -1;
   // Taken for the program's life. The system drops the lock of a program that ended in
   // any way, so no lock is ever stale and two starts at once cannot both take it.
   int m_lockFd = -1;

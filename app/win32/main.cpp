@@ -4,9 +4,11 @@
 
 #include <gdiplus.h>
 #include <objbase.h>
+#include <shellapi.h>
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/win32/single_instance.h"
@@ -14,11 +16,11 @@
 #include "backends/win32/elements.h"
 #include "backends/win32/form_window.h"
 #include "backends/win32/message_box.h"
+#include "backends/win32/performance_clock.h"
 #include "backends/win32/pointer.h"
 #include "backends/win32/process.h"
 #include "backends/win32/resources.h"
 #include "backends/win32/system_time_clock.h"
-#include "backends/win32/tick_count_clock.h"
 #include "backends/win32/tool_tips.h"
 #include "backends/win32/tray.h"
 #include "backends/win32/xmlhttp.h"
@@ -26,6 +28,7 @@
 #include "form/form_time.h"
 #include "platform/services.h"
 #include "window/layout.h"
+#include "window/user_texts.h"
 #ifdef XIAOSHI_RECORDING_CLOCK
 #include "backends/win32/recording_clock.h"
 #endif
@@ -52,6 +55,62 @@ std::optional<std::string_view> startLibraries() {
   return std::nullopt;
 }
 
+// What the command line asks: /tray, in any case, or nothing. For any other argument the
+// usage has been given and the program ends with `exitStatus` 2.
+struct CommandLine {
+  std::optional<int> exitStatus;
+  bool tray = false;
+};
+
+// The text to standard error where there is one (a console in its own characters, a file or
+// a pipe in UTF-8); a program started with none, as from the desktop, shows it in a box.
+void tellUsage(std::string_view title, std::string_view text) {
+  const std::wstring wide = xiaoshi::win32::wideOf(text);
+  HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD written = 0;
+  DWORD mode = 0;
+  if (error != nullptr && error != INVALID_HANDLE_VALUE &&
+      GetFileType(error) != FILE_TYPE_UNKNOWN) {
+    if (GetConsoleMode(error, &mode)) {
+      WriteConsoleW(error, wide.c_str(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    } else {
+      WriteFile(error, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    }
+    return;
+  }
+  const std::wstring wideTitle = xiaoshi::win32::wideOf(title);
+  MessageBoxW(nullptr, wide.c_str(), wideTitle.c_str(), MB_OK | MB_ICONERROR);
+}
+
+CommandLine readCommandLine(std::string_view title) {
+  CommandLine result;
+  int count = 0;
+  LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
+  for (int i = 1; words != nullptr && i < count; ++i) {
+    if (lstrcmpiW(words[i], L"/tray") == 0) {
+      result.tray = true;
+      continue;
+    }
+    const auto argument = xiaoshi::win32::toUtf8(words[i]);
+    tellUsage(title, xiaoshi::texts::windowsUnknownArgument(
+                         "xiaoshi.exe", argument ? std::string_view(*argument) : "?"));
+    result.exitStatus = 2;
+    break;
+  }
+  LocalFree(words);
+  return result;
+}
+
+// /tray: hidden in the notification area from the start, as the minimise button leaves the
+// window, where there is one to take the icon; false when the window is to show as a normal
+// start shows it.
+bool startInTray(xiaoshi::EventRouter& router, const xiaoshi::win32::Win32Tray& tray) {
+  if (!tray.available())
+    return false;
+  router.activate(xiaoshi::ElementId::MinimiseButton);
+  return tray.iconShown();
+}
+
 // The thread's messages until the program ends; the exit code WM_QUIT carries.
 int runMessages() {
   MSG message;
@@ -67,10 +126,14 @@ int runMessages() {
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   using namespace xiaoshi;
   const FormSpec& form = layout::formSpec();
-  // One program per session: a second start shows the first one's window and ends.
+  const CommandLine commandLine = readCommandLine(form.title);
+  if (commandLine.exitStatus)
+    return *commandLine.exitStatus;
+  // One program per session: a second start shows the first one's window and ends; a start
+  // for the tray (at login) leaves a running window as it is.
   const win32_app::SingleInstance oneProgram;
   if (!oneProgram.first())
-    return oneProgram.askFirstToShow(form.title);
+    return commandLine.tray ? 0 : oneProgram.askFirstToShow(form.title);
   if (const std::optional<std::string_view> failed = startLibraries())
     return fatal(form.title, *failed);
 
@@ -81,7 +144,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
                                  : "无法读取程序的图片资源");
   }
 
-  win32::TickCountClock elapsed;
+  win32::PerformanceClock elapsed;
   win32::XmlHttp http(elapsed);
   win32::Cp936Codec codec;
 #ifdef XIAOSHI_RECORDING_CLOCK
@@ -105,11 +168,21 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   FormTime formTime(services);
   EventRouter router(FormHandlers::of(formTime), elements, messageBox);
   window.setEvents(&router);
+  router.tellBusyTo(window);
+  // The icon's menu, as on Linux. Its quit takes the icon down first: an ended process would
+  // leave it in the tray until the pointer passed over it.
+  const win32::TrayMenu trayMenu(texts::TrayMenuShow, texts::TrayMenuQuit);
+  window.setTrayMenu(trayMenu, [&tray, &process] {
+    tray.removeIcon();
+    process.endProcess();
+  });
 
   // At the system's default place: the window is not moved before this. It is
   // painted before Form_Load, which pumps messages while its requests are out.
-  ShowWindow(window.hwnd(), SW_SHOWNORMAL);
-  UpdateWindow(window.hwnd());
+  if (!commandLine.tray || !startInTray(router, tray)) {
+    ShowWindow(window.hwnd(), SW_SHOWNORMAL);
+    UpdateWindow(window.hwnd());
+  }
   router.load();
   return runMessages();
 }

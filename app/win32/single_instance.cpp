@@ -12,7 +12,7 @@ namespace xiaoshi::win32_app {
 namespace {
 
 // In the session's own namespace, named after the desktop id as on Linux.
-constexpr wchar_t MutexName[] = L"Local\\cn.example.lanxiu.xiaoshi";
+constexpr wchar_t MutexName[] = L"Local\\com.example.lanxiu.xiaoshi";
 // How long a later start waits for the first: to come up, or to answer.
 constexpr DWORD AnswerMs = 5000;
 

@@ -50,13 +50,36 @@ std::vector<std::string> CallLog::callsOf(std::string_view operation) const {
   return result;
 }
 
-FakeElements::FakeElements(CallLog& log) : m_log(log) {
+FakeElements::FakeElements(CallLog& log, const ElapsedClock& elapsed)
+    : m_log(log), m_elapsed(elapsed) {
   // The labels and timers as the window creates them.
   m_captions = {{ElementId::DisplayLine, "time"},
                 {ElementId::TitleText, "澜岫时间校对器"},
                 {ElementId::HomePageLink, "推荐"}};
   m_timerOn = {{ElementId::ClockTimer, false}, {ElementId::DragTimer, false}};
 }
+
+namespace {
+
+// The timers' intervals, as the layout makes them.
+std::chrono::nanoseconds intervalOf(ElementId timer) {
+  return timer == ElementId::ClockTimer ? std::chrono::nanoseconds(std::chrono::seconds(1))
+                                        : std::chrono::nanoseconds(std::chrono::milliseconds(1));
+}
+
+// Milliseconds with no more decimals than they need: "500ms", "0.25ms".
+std::string millisecondsText(std::chrono::nanoseconds value) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.6f", static_cast<double>(value.count()) / 1e6);
+  std::string shown = text;
+  while (shown.back() == '0')
+    shown.pop_back();
+  if (shown.back() == '.')
+    shown.pop_back();
+  return shown + "ms";
+}
+
+} // namespace
 
 Status FakeElements::setCaption(ElementId label, std::string_view caption) {
   XIAOSHI_TRY(m_log.record("setCaption", line(roleName(label), caption)));
@@ -67,13 +90,47 @@ Status FakeElements::setCaption(ElementId label, std::string_view caption) {
   return {};
 }
 
+Status FakeElements::setDescription(ElementId label, std::string_view description) {
+  XIAOSHI_TRY(m_log.record("setDescription", line(roleName(label), description)));
+  if (!m_captions.contains(label))
+    return makeError(ErrorKind::Failed, "no label " + std::string(roleName(label)));
+  m_descriptions[label] = description;
+  return {};
+}
+
 Status FakeElements::setTimerEnabled(ElementId timer, bool enabled) {
   XIAOSHI_TRY(m_log.record("setTimerEnabled", line(roleName(timer), enabled ? "on" : "off")));
   auto it = m_timerOn.find(timer);
   if (it == m_timerOn.end())
     return makeError(ErrorKind::Failed, "no timer " + std::string(roleName(timer)));
+  // Switching on a running timer leaves its rhythm alone.
+  if (enabled && !it->second)
+    m_nextTick[timer] = m_elapsed.now() + intervalOf(timer);
+  if (!enabled)
+    m_nextTick.erase(timer);
   it->second = enabled;
   return {};
+}
+
+Status FakeElements::aimTimer(ElementId timer, std::chrono::nanoseconds delay) {
+  XIAOSHI_TRY(m_log.record("aimTimer", line(roleName(timer), millisecondsText(delay))));
+  auto it = m_timerOn.find(timer);
+  if (it == m_timerOn.end())
+    return makeError(ErrorKind::Failed, "no timer " + std::string(roleName(timer)));
+  it->second = true;
+  m_nextTick[timer] =
+      m_elapsed.now() + std::max(delay, std::chrono::nanoseconds::zero()) + aimedLateBy;
+  return {};
+}
+
+Result<bool> FakeElements::wait(std::chrono::nanoseconds longest) {
+  XIAOSHI_TRY(m_log.record("wait", millisecondsText(longest)));
+  return waiter ? waiter(longest) : false;
+}
+
+void FakeElements::wake() {
+  (void)m_log.record("wake");
+  ++wakes;
 }
 
 std::string FakeElements::caption(ElementId label) const {
@@ -81,9 +138,35 @@ std::string FakeElements::caption(ElementId label) const {
   return it == m_captions.end() ? std::string() : it->second;
 }
 
+std::string FakeElements::description(ElementId label) const {
+  auto it = m_descriptions.find(label);
+  return it == m_descriptions.end() ? std::string() : it->second;
+}
+
 bool FakeElements::timerEnabled(ElementId timer) const {
   auto it = m_timerOn.find(timer);
   return it != m_timerOn.end() && it->second;
+}
+
+std::optional<std::chrono::nanoseconds> FakeElements::nextTick(ElementId timer) const {
+  auto it = m_nextTick.find(timer);
+  if (!timerEnabled(timer) || it == m_nextTick.end())
+    return std::nullopt;
+  return it->second;
+}
+
+std::optional<std::pair<std::chrono::nanoseconds, ElementId>> FakeElements::nextTick() const {
+  std::optional<std::pair<std::chrono::nanoseconds, ElementId>> first;
+  for (const auto& [timer, at] : m_nextTick) {
+    if (timerEnabled(timer) && (!first || at < first->first))
+      first = std::pair{at, timer};
+  }
+  return first;
+}
+
+void FakeElements::ticked(ElementId timer) {
+  if (timerEnabled(timer))
+    m_nextTick[timer] = m_elapsed.now() + intervalOf(timer);
 }
 
 Status FakeWindow::setLeft(float twips) {
@@ -116,6 +199,11 @@ Status FakeWindow::hide() {
   return {};
 }
 
+void FakeWindow::setBusy(bool on) {
+  (void)m_log.record("setBusy", on ? "1" : "0");
+  busy = on;
+}
+
 Status FakeMessageBox::show(std::string_view prompt, std::optional<std::string_view> title) {
   XIAOSHI_TRY(m_log.record("messageBox", prompt));
   shown.push_back({std::string(prompt),
@@ -141,6 +229,8 @@ void FakeSystemClock::set(const DateTime& utc) {
 
 Result<DateTime> FakeSystemClock::utcNow() const {
   using namespace std::chrono;
+  if (readFailure)
+    return *readFailure;
   return dateTimeOf(instantOf(m_now) + duration_cast<microseconds>(m_elapsed.now() - m_setAt));
 }
 
@@ -196,14 +286,25 @@ Result<HttpAnswer> FakeHttp::get(std::string_view url) {
   const std::chrono::nanoseconds sent = m_clock.now();
   if (whileSending)
     whileSending(url);
-  return answerNow(url, sent);
+  if (!served)
+    return answerNow(url, sent, m_clock.now());
+  m_clock.advance(served->up);
+  const std::chrono::nanoseconds readAt = m_clock.now();
+  m_clock.advance(served->down);
+  return answerNow(url, sent, readAt);
 }
 
-Result<HttpAnswer> FakeHttp::answerNow(std::string_view url, std::chrono::nanoseconds sent) const {
+Result<HttpAnswer> FakeHttp::answerNow(std::string_view url, std::chrono::nanoseconds sent,
+                                       std::chrono::nanoseconds readAt) const {
+  const RequestTimes times{sent, m_clock.now()};
+  if (served) {
+    const FakeAnswer answer = served->answer(url, readAt);
+    return HttpAnswer{answer.status, answer.body, times};
+  }
   const FakeAnswer* answer = answerFor(url);
   if (!answer)
     return makeError(ErrorKind::Failed, "cannot reach " + std::string(url));
-  return HttpAnswer{answer->status, answer->body, {sent, m_clock.now()}};
+  return HttpAnswer{answer->status, answer->body, times};
 }
 
 namespace {
@@ -225,9 +326,17 @@ Result<std::unique_ptr<HttpRequest>> FakeHttp::start(std::string_view url, HttpD
   XIAOSHI_TRY(m_log.record("http.start", url));
   if (sessionFailure)
     return *sessionFailure;
+  if (startFailure)
+    return *startFailure;
   auto wanted = std::make_shared<bool>(true);
   m_pending.push_back({std::string(url), m_clock.now(), std::move(done), wanted});
   return std::unique_ptr<HttpRequest>(std::make_unique<FakeRequest>(std::move(wanted)));
+}
+
+void FakeHttp::answerPending(Pending& request, std::chrono::nanoseconds readAt) {
+  // The callback may drop its own request, or start the next.
+  const HttpDone done = std::move(request.done);
+  done(answerNow(request.url, request.sent, readAt));
 }
 
 int FakeHttp::deliver() {
@@ -239,8 +348,46 @@ int FakeHttp::deliver() {
     if (!*request.wanted)
       continue;
     ++answered;
-    request.done(answerNow(request.url, request.sent));
+    const std::chrono::nanoseconds readAt =
+        served ? std::min(m_clock.now(), request.sent + served->up) : m_clock.now();
+    answerPending(request, readAt);
   }
+  return answered;
+}
+
+std::optional<std::chrono::nanoseconds> FakeHttp::nextDue() const {
+  if (!served)
+    return std::nullopt;
+  std::optional<std::chrono::nanoseconds> first;
+  for (const Pending& request : m_pending) {
+    const auto due = request.sent + served->up + served->down;
+    if (*request.wanted && (!first || due < *first))
+      first = due;
+  }
+  return first;
+}
+
+int FakeHttp::deliverDue() {
+  if (!served)
+    return 0;
+  int answered = 0;
+  for (;;) {
+    // One at a time, the earliest first: each callback may start or drop requests.
+    auto next = m_pending.end();
+    for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
+      if (*it->wanted && it->sent + served->up + served->down <= m_clock.now() &&
+          (next == m_pending.end() || it->sent < next->sent))
+        next = it;
+    }
+    if (next == m_pending.end())
+      break;
+    Pending request = std::move(*next);
+    m_pending.erase(next);
+    ++answered;
+    answerPending(request, request.sent + served->up);
+  }
+  // Abandoned requests go.
+  std::erase_if(m_pending, [](const Pending& p) { return !*p.wanted; });
   return answered;
 }
 
@@ -290,6 +437,45 @@ void FakeProcess::endProcess() {
 
 FakePlatform::FakePlatform()
     : m_services{elements, window,  messageBox, systemClock, http,
-                 codec,    elapsed, tray,       pointer,     process} {}
+                 codec,    elapsed, tray,       pointer,     process} {
+  elements.waiter = [this](std::chrono::nanoseconds longest) { return waitFor(longest); };
+}
+
+bool FakePlatform::deliverNext(std::chrono::nanoseconds until) {
+  const auto tick = elements.nextTick();
+  const auto answer = http.nextDue();
+  if ((!tick || tick->first > until) && (!answer || *answer > until))
+    return false;
+  // An answer due with a tick goes first: the tick then sees it.
+  if (answer && (!tick || *answer <= tick->first)) {
+    elapsed.advanceTo(*answer);
+    (void)http.deliverDue();
+    return true;
+  }
+  elapsed.advanceTo(tick->first);
+  elements.ticked(tick->second);
+  if (onTick)
+    onTick(tick->second);
+  return true;
+}
+
+void FakePlatform::runUntil(std::chrono::nanoseconds until) {
+  while (deliverNext(until)) {
+  }
+  elapsed.advanceTo(until);
+}
+
+bool FakePlatform::waitFor(std::chrono::nanoseconds longest) {
+  const std::chrono::nanoseconds until = elapsed.now() + longest;
+  const int owed = elements.wakes;
+  while (elements.wakes == owed && deliverNext(until)) {
+  }
+  if (elements.wakes != owed) {
+    elements.wakes = owed;
+    return true;
+  }
+  elapsed.advanceTo(until);
+  return false;
+}
 
 } // namespace xiaoshi::fake

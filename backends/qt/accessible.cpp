@@ -14,11 +14,15 @@ namespace {
 
 // One drawn element. It holds no state of its own: the caption and the focus are the
 // core's, read when a screen reader asks.
-class ElementAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+// The display line also gives its text to readers that read text, character by character;
+// the link gives its address to readers of links.
+class ElementAccessible final : public QAccessibleInterface,
+                                public QAccessibleActionInterface,
+                                public QAccessibleTextInterface,
+                                public QAccessibleHyperlinkInterface {
 public:
   ElementAccessible(FormWidget* form, const AccessibleSpec& spec) : m_form(form), m_spec(spec) {}
 
-  bool isValid() const override { return !m_form.isNull(); }
   QObject* object() const override { return nullptr; }
   QWindow* window() const override { return m_form ? m_form->windowHandle() : nullptr; }
 
@@ -34,9 +38,13 @@ public:
     switch (kind) {
     case QAccessible::Name:
       if (m_spec.role == AccessibleRole::Label)
-        return m_form ? toQString(m_form->caption(m_spec.element)) : QString();
+        return caption();
       return toQString(m_spec.name);
     case QAccessible::Description:
+      // A label's is the core's, as the tip shows it; a link's, where it leads.
+      if (m_spec.role == AccessibleRole::Label)
+        return m_form ? toQString(m_form->description(m_spec.element)) : QString();
+      return toQString(m_spec.address);
     case QAccessible::Value:
       // Where the link leads.
       return toQString(m_spec.address);
@@ -85,6 +93,10 @@ public:
   void* interface_cast(QAccessible::InterfaceType type) override {
     if (type == QAccessible::ActionInterface && m_spec.role != AccessibleRole::Label)
       return static_cast<QAccessibleActionInterface*>(this);
+    if (type == QAccessible::TextInterface && m_spec.role == AccessibleRole::Label)
+      return static_cast<QAccessibleTextInterface*>(this);
+    if (type == QAccessible::HyperlinkInterface && m_spec.role == AccessibleRole::Link)
+      return static_cast<QAccessibleHyperlinkInterface*>(this);
     return nullptr;
   }
 
@@ -95,9 +107,47 @@ public:
   }
   QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
+  // The text: the caption as it reads now. Nothing in it can be selected, edited or
+  // scrolled, and the program does not say where each character is drawn.
+  QString text(int startOffset, int endOffset) const override {
+    const QString whole = caption();
+    if (startOffset < 0 || endOffset < startOffset || endOffset > whole.size())
+      return {};
+    return whole.mid(startOffset, endOffset - startOffset);
+  }
+  int characterCount() const override { return static_cast<int>(caption().size()); }
+  void selection(int, int* startOffset, int* endOffset) const override {
+    *startOffset = *endOffset = 0;
+  }
+  int selectionCount() const override { return 0; }
+  void addSelection(int, int) override {}
+  void removeSelection(int) override {}
+  void setSelection(int, int, int) override {}
+  int cursorPosition() const override { return 0; }
+  void setCursorPosition(int) override {}
+  QRect characterRect(int) const override { return {}; }
+  int offsetAtPoint(const QPoint&) const override { return -1; }
+  void scrollToSubstring(int, int) override {}
+  QString attributes(int, int* startOffset, int* endOffset) const override {
+    *startOffset = 0;
+    *endOffset = characterCount();
+    return {};
+  }
+
+  // The link: its words, and where it leads.
+  QString anchor() const override { return toQString(m_spec.name); }
+  QString anchorTarget() const override { return toQString(m_spec.address); }
+  int startIndex() const override { return 0; }
+  int endIndex() const override { return static_cast<int>(anchor().size()); }
+  bool isValid() const override { return !m_form.isNull(); }
+
   ElementId element() const { return m_spec.element; }
 
 private:
+  QString caption() const {
+    return m_form ? toQString(m_form->caption(m_spec.element)) : QString();
+  }
+
   QPointer<FormWidget> m_form;
   AccessibleSpec m_spec;
 };
@@ -136,6 +186,12 @@ FormWidget* FormAccessible::form() const {
 
 QAccessible::Role FormAccessible::role() const {
   return QAccessible::Window;
+}
+
+QAccessible::State FormAccessible::state() const {
+  QAccessible::State state = QAccessibleWidget::state();
+  state.busy = form()->busy();
+  return state;
 }
 
 int FormAccessible::childCount() const {

@@ -24,6 +24,8 @@ public:
   FormAccessible& operator=(const FormAccessible&) = delete;
 
   QAccessible::Role role() const override;
+  // The widget's, and busy while the core says the window is.
+  QAccessible::State state() const override;
   int childCount() const override;
   QAccessibleInterface* child(int index) const override;
   int indexOfChild(const QAccessibleInterface* child) const override;

@@ -22,6 +22,10 @@ bool ToolTips::eventFilter(QObject* watched, QEvent* event) {
   const auto* help = static_cast<QHelpEvent*>(event);
   for (const ToolTipSpec& tip : m_tips) {
     const QRect box(tip.box.x, tip.box.y, tip.box.width, tip.box.height);
+    if (box.contains(help->pos()) && tip.text.empty()) {
+      // The element's description: the window shows it, as the core last set it.
+      return false;
+    }
     if (box.contains(help->pos())) {
       // The tip goes once the pointer leaves the box.
       QToolTip::showText(help->globalPos(), toQString(tip.text), &m_window, box);

@@ -12,7 +12,8 @@ class QWidget;
 namespace xiaoshi::qt {
 
 // Shows a tip while the pointer rests on one of the boxes the form names; the window
-// itself draws its elements, so Qt knows no widget to ask.
+// itself draws its elements, so Qt knows no widget to ask. A tip with no text of its own is
+// left to the window, which shows the element's description.
 class ToolTips final : public QObject {
 public:
   ToolTips(QWidget& window, std::span<const ToolTipSpec> tips);

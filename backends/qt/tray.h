@@ -39,6 +39,8 @@ public:
   }
   bool statusNotifier() const { return m_statusNotifier; }
   bool iconMade() const { return m_icon != nullptr; }
+  // Whether the icon is up now.
+  bool iconShown() const { return m_icon && m_icon->isVisible(); }
 
   // The messages an activation stands for.
   static std::vector<unsigned> messagesFor(QSystemTrayIcon::ActivationReason reason,

@@ -94,11 +94,16 @@ Status QtWindow::show() {
 
 Status QtWindow::hide() {
   // Pinned where it is now, so the next show asks the window manager for this
-  // place instead of letting it place the window anew.
-  if (QWindow* window = m_widget.windowHandle())
+  // place instead of letting it place the window anew. A window never shown (a start
+  // in the tray) has no place yet: the window manager chooses it at the first show.
+  if (QWindow* window = m_widget.windowHandle(); window && m_widget.isVisible())
     window->setPosition(window->position());
   m_widget.hide();
   return {};
+}
+
+void QtWindow::setBusy(bool busy) {
+  m_widget.setBusy(busy);
 }
 
 std::uint32_t QtWindow::handle() const {

@@ -17,6 +17,7 @@ public:
   Status setState(WindowState state) override;
   Status show() override;
   Status hide() override;
+  void setBusy(bool busy) override;
   std::uint32_t handle() const override;
   std::uint32_t iconHandle() const override;
   std::string caption() const override;

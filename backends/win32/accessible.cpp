@@ -169,10 +169,14 @@ HRESULT FormAccessible::get_accValue(VARIANT child, BSTR* value) {
   const AccessibleSpec* element = nullptr;
   if (const HRESULT result = elementOf(child, &element); FAILED(result))
     return result;
-  // A link's value is where it leads.
-  if (element == nullptr || element->address.empty())
+  // A text's value is what it reads now, for readers that read values; a link's is where it
+  // leads.
+  if (element != nullptr && element->role == AccessibleRole::Label)
+    *value = bstrOf(m_source->caption(element->element));
+  else if (element != nullptr && !element->address.empty())
+    *value = bstrOf(element->address);
+  else
     return S_FALSE;
-  *value = bstrOf(element->address);
   return *value ? S_OK : E_OUTOFMEMORY;
 }
 
@@ -182,7 +186,14 @@ HRESULT FormAccessible::get_accDescription(VARIANT child, BSTR* description) {
   const AccessibleSpec* element = nullptr;
   if (const HRESULT result = elementOf(child, &element); FAILED(result))
     return result;
-  return S_FALSE;
+  // A label's description is the core's, the same text its tip shows.
+  if (description == nullptr || element == nullptr || element->role != AccessibleRole::Label)
+    return S_FALSE;
+  const std::string_view text = m_source->description(element->element);
+  if (text.empty())
+    return S_FALSE;
+  *description = bstrOf(text);
+  return *description ? S_OK : E_OUTOFMEMORY;
 }
 
 HRESULT FormAccessible::get_accRole(VARIANT child, VARIANT* role) {
@@ -210,6 +221,8 @@ HRESULT FormAccessible::get_accState(VARIANT child, VARIANT* state) {
     flags |= STATE_SYSTEM_FOCUSABLE;
     if (m_source->hasKeyboard() && !m_source->focusedElement())
       flags |= STATE_SYSTEM_FOCUSED;
+    if (m_source->busy())
+      flags |= STATE_SYSTEM_BUSY;
   } else if (element->role == AccessibleRole::Label) {
     flags |= STATE_SYSTEM_READONLY;
   } else {

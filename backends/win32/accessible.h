@@ -21,8 +21,12 @@ class AccessibleSource {
 public:
   virtual ~AccessibleSource() = default;
   virtual std::string_view caption(ElementId label) const = 0;
+  // A label's description: its tip, as the core last set it.
+  virtual std::string_view description(ElementId label) const = 0;
   virtual std::optional<ElementId> focusedElement() const = 0;
   virtual bool hasKeyboard() const = 0;
+  // Whether a handler that waits holds the window's clicks off.
+  virtual bool busy() const = 0;
   // Clicks the element once the caller has had its answer.
   virtual void activateLater(ElementId element) = 0;
 };

@@ -1,12 +1,14 @@
 // The window procedure: paint, mouse, keys, timers, the tray and screen readers handed to the core.
 #include "backends/win32/form_window.h"
 
+#include <commctrl.h>
 #include <windowsx.h>
 
 #include "backends/host_support/host_support.h"
 #include "backends/win32/cp936_codec.h"
 #include "backends/win32/elements.h"
 #include "backends/win32/resources.h"
+#include "backends/win32/tool_tips.h"
 #include "platform/tray.h"
 
 namespace xiaoshi::win32 {
@@ -52,6 +54,11 @@ int buttonsOf(WPARAM keys) {
 
 HCURSOR arrowCursor() {
   return LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
+}
+
+// IDC_APPSTARTING, the arrow with the busy sign: the close button and a drag still work.
+HCURSOR busyCursor() {
+  return LoadCursorW(nullptr, MAKEINTRESOURCEW(32650));
 }
 
 } // namespace
@@ -122,17 +129,13 @@ HWND FormWindow::findRunning() {
 }
 
 UINT FormWindow::showRequest() {
-  static const UINT message = RegisterWindowMessageW(L"cn.example.lanxiu.xiaoshi.show");
+  static const UINT message = RegisterWindowMessageW(L"com.example.lanxiu.xiaoshi.show");
   return message;
 }
 
 LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == showRequest() && message != 0) {
-    // The core's restore, as the icon's double-click; the core decides what it
-    // does while a handler runs.
-    if (m_events != nullptr)
-      m_events->trayReport(tray_report::LeftDoubleClick);
-    SetForegroundWindow(m_hwnd);
+    restore();
     return 1;
   }
   if (const std::optional<LRESULT> answer = input(message, wParam, lParam))
@@ -146,10 +149,18 @@ LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     return 1;
   case WM_TIMER:
     if (m_events != nullptr) {
-      if (const auto timer = m_elements.timerFor(wParam))
+      if (const auto timer = m_elements.timerMessage(wParam))
         m_events->tick(*timer);
       return 0;
     }
+    break;
+  case AimedTickMessage:
+    if (const auto timer = m_elements.aimedTick(wParam); timer && m_events != nullptr)
+      m_events->tick(*timer);
+    return 0;
+  case WM_NOTIFY:
+    if (const auto answer = toolTipText(lParam))
+      return *answer;
     break;
   case ActivateMessage:
     if (m_events != nullptr)
@@ -268,7 +279,33 @@ void FormWindow::mouseMove(WPARAM wParam, LPARAM lParam) {
     m_events->move(buttonsOf(wParam), shiftOf(wParam), {x, y});
     setCursor();
   } else {
-    m_events->trayReport(LOWORD(lParam));
+    const unsigned report = LOWORD(lParam);
+    m_events->trayReport(report);
+    if (report == tray_report::RightUp)
+      openTrayMenu();
+  }
+}
+
+void FormWindow::restore() {
+  // The core decides what the restore does while a handler runs.
+  if (m_events != nullptr)
+    m_events->trayReport(tray_report::LeftDoubleClick);
+  SetForegroundWindow(m_hwnd);
+}
+
+void FormWindow::openTrayMenu() {
+  if (m_trayMenu == nullptr)
+    return;
+  switch (m_trayMenu->open(m_hwnd)) {
+  case TrayMenu::Choice::Show:
+    restore();
+    break;
+  case TrayMenu::Choice::Quit:
+    if (m_quit)
+      m_quit();
+    break;
+  case TrayMenu::Choice::None:
+    break;
   }
 }
 
@@ -319,6 +356,23 @@ void FormWindow::captionChanged(ElementId label) {
   }
 }
 
+std::optional<LRESULT> FormWindow::toolTipText(LPARAM lParam) {
+  // A tip without text of its own asks for it as it shows: the element's description.
+  auto* header = reinterpret_cast<NMHDR*>(lParam);
+  if (header == nullptr || header->code != TTN_GETDISPINFOW)
+    return std::nullopt;
+  auto* info = reinterpret_cast<NMTTDISPINFOW*>(lParam);
+  const std::optional<ElementId> element = ToolTips::elementOf(header->idFrom);
+  m_tipText = element ? wideOf(m_elements.description(*element)) : std::wstring();
+  info->hinst = nullptr;
+  info->lpszText = m_tipText.data();
+  return 0;
+}
+
+std::string_view FormWindow::description(ElementId label) const {
+  return m_elements.description(label);
+}
+
 LRESULT FormWindow::accessibleObject(WPARAM wParam, LPARAM lParam) {
   // The client area is the window's own; the frame and the rest the system answers.
   if (static_cast<LONG>(lParam) != OBJID_CLIENT)
@@ -347,9 +401,24 @@ bool FormWindow::setCursor() {
   POINT pointer;
   if (!GetCursorPos(&pointer) || !ScreenToClient(m_hwnd, &pointer))
     return false;
+  if (m_busy) {
+    SetCursor(busyCursor());
+    return true;
+  }
   const bool hand = m_events->cursor({pointer.x, pointer.y}) == CursorKind::Hand;
   SetCursor(hand ? m_resources.handCursor() : arrowCursor());
   return true;
+}
+
+void FormWindow::setBusy(bool busy) {
+  if (busy == m_busy)
+    return;
+  m_busy = busy;
+  // At once where the pointer is over the window: the wait may bring no move to show it on.
+  POINT pointer;
+  if (GetCursorPos(&pointer) && WindowFromPoint(pointer) == m_hwnd)
+    setCursor();
+  NotifyWinEvent(EVENT_OBJECT_STATECHANGE, m_hwnd, OBJID_CLIENT, CHILDID_SELF);
 }
 
 Status FormWindow::moveTo(int x, int y) {

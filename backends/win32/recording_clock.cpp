@@ -27,9 +27,9 @@ Status RecordingClock::setUtcDateTime(const DateTime& when) {
   if (file == INVALID_HANDLE_VALUE)
     return makeError(ErrorKind::Failed, "cannot write the clock record");
   char line[64];
-  const int size = std::snprintf(line, sizeof line, "%04d-%02d-%02d %02d:%02d:%02d.%03d\n",
-                                 when.year, when.month, when.day, when.hour, when.minute,
-                                 when.second, when.microsecond / 1000);
+  const int size =
+      std::snprintf(line, sizeof line, "%04d-%02d-%02d %02d:%02d:%02d.%06d\n", when.year,
+                    when.month, when.day, when.hour, when.minute, when.second, when.microsecond);
   DWORD written = 0;
   const BOOL ok = WriteFile(file, line, static_cast<DWORD>(size), &written, nullptr);
   CloseHandle(file);

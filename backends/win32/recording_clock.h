@@ -5,9 +5,10 @@
 
 namespace xiaoshi::win32 {
 
-// Appends the UTC instant as "YYYY-MM-DD HH:MM:SS.mmm" and a line break to the
-// file named by the environment variable XIAOSHI_CLOCK_RECORD, as SetSystemTime
-// would be given it; the computer's clock is never touched.
+// Appends the UTC instant as "YYYY-MM-DD HH:MM:SS.uuuuuu" and a line break to the
+// file named by the environment variable XIAOSHI_CLOCK_RECORD: the instant SetSystemTime
+// would be given, to the microsecond the core aimed (SetSystemTime keeps milliseconds), so a
+// test's error is not cut; the computer's clock is never touched.
 class RecordingClock final : public SystemClock {
 public:
   Status setUtcDateTime(const DateTime& utc) override;

@@ -29,10 +29,26 @@ bool toSystemTime(const DateTime& when, SYSTEMTIME& out) {
   candidate.wHour = static_cast<WORD>(when.hour);
   candidate.wMinute = static_cast<WORD>(when.minute);
   candidate.wSecond = static_cast<WORD>(when.second);
-  candidate.wMilliseconds = static_cast<WORD>(when.microsecond / 1000);
+  // SYSTEMTIME holds whole milliseconds: the nearest one, since cut the write would be
+  // half a millisecond early on average.
+  const int rounded = (when.microsecond + 500) / 1000;
+  candidate.wMilliseconds = static_cast<WORD>(rounded < 1000 ? rounded : 999);
   FILETIME check;
   if (!SystemTimeToFileTime(&candidate, &check))
     return false;
+  if (rounded == 1000) {
+    // Rounded up into the next second, which may be another day or year: FILETIME carries it.
+    ULARGE_INTEGER ticks{};
+    ticks.LowPart = check.dwLowDateTime;
+    ticks.HighPart = check.dwHighDateTime;
+    ticks.QuadPart += 10'000; // one millisecond in 100 ns
+    const FILETIME later{ticks.LowPart, ticks.HighPart};
+    SYSTEMTIME carried;
+    if (FileTimeToSystemTime(&later, &carried) && carried.wYear <= 30827) {
+      candidate = carried;
+      check = later;
+    }
+  }
   // The weekday is ignored by SetSystemTime; filled in for completeness.
   SYSTEMTIME normalised;
   if (FileTimeToSystemTime(&check, &normalised))

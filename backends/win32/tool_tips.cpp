@@ -27,11 +27,24 @@ ToolTips::ToolTips(HWND window, std::span<const ToolTipSpec> tips) {
     // The control takes the window's mouse messages itself.
     tool.uFlags = TTF_SUBCLASS;
     tool.hwnd = window;
-    tool.uId = i + 1;
+    // Numbered by the element, so a tool that asks for its text says whose.
+    tool.uId = toolNumber(tips[i].element);
     tool.rect = {box.x, box.y, box.x + box.width, box.y + box.height};
-    tool.lpszText = m_texts[i].data();
+    // A tip without text of its own asks the window for it as it shows (TTN_GETDISPINFO):
+    // the element's description, which the core keeps up to date.
+    tool.lpszText = tips[i].text.empty() ? LPSTR_TEXTCALLBACKW : m_texts[i].data();
     SendMessageW(m_control, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
   }
+}
+
+std::optional<ElementId> ToolTips::elementOf(UINT_PTR tool) {
+  if (tool == 0 || tool > static_cast<UINT_PTR>(ElementCount))
+    return std::nullopt;
+  return static_cast<ElementId>(tool - 1);
+}
+
+UINT_PTR ToolTips::toolNumber(ElementId element) {
+  return static_cast<UINT_PTR>(element) + 1;
 }
 
 ToolTips::~ToolTips() {

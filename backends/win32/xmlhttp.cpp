@@ -1,5 +1,6 @@
 // Open("Get", address, False), send, ResponseBody on the system's XMLHTTP component, run on a
-// thread of its own while the window's thread dispatches its messages.
+// thread of its own while the window's thread dispatches its messages, or has the answer
+// posted back to it.
 #include "backends/win32/xmlhttp.h"
 
 #include "backends/win32/windows_headers.h"
@@ -10,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -84,14 +86,18 @@ Result<std::vector<std::uint8_t>> bytesOf(VARIANT& body, std::size_t maxBodyByte
   return bytes;
 }
 
-// One exchange, shared by the thread that runs it and the thread that waits for it: each
-// holds a reference, and the last to let go frees it. The waiting thread reads the result
-// only after `done` is set, which the running thread does last.
+// One exchange, shared by the thread that runs it and the side that waits for it: each
+// holds a reference, and the last to let go frees it. The runner writes the outcome under
+// the lock and sets `done` last. The clock is read on the runner's thread, under the lock,
+// only while someone waits: whoever stops waiting clears it, and the clock may go then.
 struct Exchange {
-  Exchange(std::wstring urlText, std::size_t cap)
+  Exchange(std::wstring urlText, std::size_t cap, const ElapsedClock& elapsed)
       : url(std::move(urlText)), maxBodyBytes(cap),
-        done(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+        done(CreateEventW(nullptr, TRUE, FALSE, nullptr)), clock(&elapsed) {
+    InitializeCriticalSection(&lock);
+  }
   ~Exchange() {
+    DeleteCriticalSection(&lock);
     if (done)
       CloseHandle(done);
   }
@@ -103,17 +109,49 @@ struct Exchange {
       delete this;
   }
 
+  // The clock now, or false once nobody waits.
+  bool now(std::chrono::nanoseconds& reading) {
+    EnterCriticalSection(&lock);
+    const bool waited = clock != nullptr;
+    if (waited)
+      reading = clock->now();
+    LeaveCriticalSection(&lock);
+    return waited;
+  }
+  void stopWaiting() {
+    EnterCriticalSection(&lock);
+    clock = nullptr;
+    LeaveCriticalSection(&lock);
+  }
+  // The outcome, read once `done` is set.
+  Result<HttpAnswer> outcome() {
+    EnterCriticalSection(&lock);
+    Result<HttpAnswer> taken =
+        result ? Result<HttpAnswer>(HttpAnswer{static_cast<int>(status), std::move(body), times})
+               : Result<HttpAnswer>(result.error());
+    LeaveCriticalSection(&lock);
+    return taken;
+  }
+
   const std::wstring url;
   const std::size_t maxBodyBytes;
   HANDLE done;
   LONG references = 2;
+  // Where a started request's answer is posted, with its number; none for a get.
+  HWND notify = nullptr;
+  UINT_PTR number = 0;
+
+  CRITICAL_SECTION lock;
+  const ElapsedClock* clock;
   Status result = makeError(ErrorKind::Failed, "no answer");
   long status = 0;
   std::vector<std::uint8_t> body;
+  RequestTimes times;
 };
 
-// Open, send, status and body on a component of this thread's own apartment.
-Status exchange(Exchange& job) {
+// Open, send, status and body on a component of this thread's own apartment. The times are
+// read here, just before the request goes out and as soon as its whole answer is in.
+Status exchange(Exchange& job, long& status, std::vector<std::uint8_t>& body, RequestTimes& times) {
   CLSID clsid;
   HRESULT hr = CLSIDFromProgID(L"Microsoft.XMLHTTP", &clsid);
   if (FAILED(hr))
@@ -145,12 +183,16 @@ Status exchange(Exchange& job) {
   hr = request->open(method.get(), url.get(), asyncFlag, missing, missing);
   if (FAILED(hr))
     return comError("open", hr);
+  if (!job.now(times.sent))
+    return makeError(ErrorKind::Failed, "nobody waits for the answer");
   VARIANT noBody;
   VariantInit(&noBody);
+  // In this mode the call returns once the whole answer is in, or has failed.
   hr = request->send(noBody);
   if (FAILED(hr))
     return comError("send", hr);
-  long status = 0;
+  if (!job.now(times.answered))
+    return makeError(ErrorKind::Failed, "nobody waits for the answer");
   hr = request->get_status(&status);
   if (FAILED(hr))
     return comError("status", hr);
@@ -158,28 +200,57 @@ Status exchange(Exchange& job) {
   // error numbers (12001 and up) there when the request failed.
   if (status < 100 || status > 999)
     return makeError(ErrorKind::Failed, "no HTTP answer: " + std::to_string(status));
-  job.status = status;
-  Variant body;
-  hr = request->get_responseBody(&body.get());
+  Variant answer;
+  hr = request->get_responseBody(&answer.get());
   if (FAILED(hr))
     return comError("responseBody", hr);
   // The component shows no part of the body before it is complete, in either mode.
-  job.body = XIAOSHI_TRY(bytesOf(body.get(), job.maxBodyBytes));
+  body = XIAOSHI_TRY(bytesOf(answer.get(), job.maxBodyBytes));
   return {};
 }
 
+// A started request's answer has come: wParam its number, lParam its exchange, whose
+// reference the message carries.
+constexpr UINT AnswerMessage = WM_APP + 0x58;
+
 DWORD WINAPI runExchange(void* parameter) {
   auto* job = static_cast<Exchange*>(parameter);
+  long status = 0;
+  std::vector<std::uint8_t> body;
+  RequestTimes times;
+  Status result;
   const HRESULT initialised = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   if (SUCCEEDED(initialised)) {
-    job->result = exchange(*job);
+    result = exchange(*job, status, body, times);
     CoUninitialize();
   } else {
-    job->result = comError("CoInitializeEx", initialised);
+    result = comError("CoInitializeEx", initialised);
   }
+  // The component keeps answers in the system's web cache; the program keeps nothing, so
+  // the entry goes once the body is read (and with the component released, which holds it).
+  DeleteUrlCacheEntryW(job->url.c_str());
+  EnterCriticalSection(&job->lock);
+  job->result = std::move(result);
+  job->status = status;
+  job->body = std::move(body);
+  job->times = times;
+  LeaveCriticalSection(&job->lock);
   SetEvent(job->done);
+  // A started request hears of it on its own thread; the message takes this reference along.
+  if (job->notify &&
+      PostMessageW(job->notify, AnswerMessage, job->number, reinterpret_cast<LPARAM>(job)))
+    return 0;
   job->release();
   return 0;
+}
+
+// Starts the exchange's thread, which holds the second reference.
+bool run(Exchange* job) {
+  HANDLE thread = CreateThread(nullptr, 0, &runExchange, job, 0, nullptr);
+  if (!thread)
+    return false;
+  CloseHandle(thread);
+  return true;
 }
 
 // Waits for the exchange, dispatching this thread's messages meanwhile: the window
@@ -212,6 +283,92 @@ Status waitFor(Exchange& job, unsigned long totalMs) {
   }
 }
 
+// The started requests of one thread: a message-only window that their answers and
+// time-outs come to, and what waits for them, by number. A number no longer listed is a
+// request dropped or already answered.
+struct StartedRequests {
+  struct Waiting {
+    Exchange* job;
+    HttpDone done;
+  };
+  HWND window = nullptr;
+  UINT_PTR lastNumber = 0;
+  std::map<UINT_PTR, Waiting> waiting;
+
+  // Hands the outcome to the callback of request `number`, if it still waits.
+  void answer(UINT_PTR number, Result<HttpAnswer> (*outcome)(Exchange&)) {
+    const auto it = waiting.find(number);
+    if (it == waiting.end())
+      return;
+    Waiting ended = std::move(it->second);
+    waiting.erase(it);
+    KillTimer(window, number);
+    ended.job->stopWaiting();
+    // The callback may drop its request, or start the next: nothing here is touched after it.
+    ended.done(outcome(*ended.job));
+  }
+};
+
+thread_local StartedRequests t_started;
+
+Result<HttpAnswer> answerOf(Exchange& job) {
+  return job.outcome();
+}
+
+Result<HttpAnswer> timedOut(Exchange&) {
+  return makeError(ErrorKind::Failed, "no complete answer within the time-out");
+}
+
+LRESULT CALLBACK startedRequestsProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == AnswerMessage) {
+    auto* job = reinterpret_cast<Exchange*>(lParam);
+    t_started.answer(static_cast<UINT_PTR>(wParam), &answerOf);
+    job->release();
+    return 0;
+  }
+  if (message == WM_TIMER) {
+    t_started.answer(static_cast<UINT_PTR>(wParam), &timedOut);
+    return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// This thread's message-only window, made on its first started request.
+HWND startedRequestsWindow() {
+  if (t_started.window)
+    return t_started.window;
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = &startedRequestsProc;
+  windowClass.hInstance = GetModuleHandleW(nullptr);
+  windowClass.lpszClassName = L"XiaoshiStartedRequests";
+  if (!RegisterClassExW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+    return nullptr;
+  t_started.window = CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                     nullptr, windowClass.hInstance, nullptr);
+  return t_started.window;
+}
+
+// A started request: its answer, or its time-out, comes to the starting thread's window.
+class StartedRequest final : public HttpRequest {
+public:
+  StartedRequest(Exchange* job, UINT_PTR number) : m_job(job), m_number(number) {}
+  ~StartedRequest() override {
+    // Abandoned unless already answered: no callback, and the clock is not read again.
+    if (t_started.waiting.erase(m_number) > 0) {
+      KillTimer(t_started.window, m_number);
+      m_job->stopWaiting();
+    }
+    m_job->release();
+  }
+  StartedRequest(const StartedRequest&) = delete;
+  StartedRequest& operator=(const StartedRequest&) = delete;
+
+private:
+  Exchange* m_job;
+  UINT_PTR m_number;
+};
+
 // WinINet keeps the process's connections itself, so a session holds only
 // what its gets need.
 class XmlHttpSession final : public HttpSession {
@@ -225,6 +382,17 @@ private:
   const ElapsedClock& m_clock;
   XmlHttpLimits m_limits;
 };
+
+// The component keeps answers in the system's web cache, and a time service that says
+// nothing about caching would be answered from there with an old date. Dropping the entry
+// first asks the service every time, without a request header of our own.
+Result<std::wstring> uncachedUrl(std::string_view url) {
+  auto wideUrl = toWide(url);
+  if (!wideUrl)
+    return makeError(ErrorKind::Failed, "the request is not valid text");
+  DeleteUrlCacheEntryW(wideUrl->c_str());
+  return std::move(*wideUrl);
+}
 
 } // namespace
 
@@ -249,52 +417,59 @@ Result<std::unique_ptr<HttpSession>> XmlHttp::session() {
   return std::unique_ptr<HttpSession>(std::make_unique<XmlHttpSession>(m_clock, m_limits));
 }
 
-Result<std::unique_ptr<HttpRequest>> XmlHttp::start(std::string_view, HttpDone) {
-  // FIXME: requests that nobody waits for are not made yet.
-  return makeError(ErrorKind::Unavailable, "no requests without a wait yet");
+Result<std::unique_ptr<HttpRequest>> XmlHttp::start(std::string_view url, HttpDone done) {
+  CLSID clsid;
+  const HRESULT hr = CLSIDFromProgID(L"Microsoft.XMLHTTP", &clsid);
+  if (FAILED(hr))
+    return comError("Microsoft.XMLHTTP", hr);
+  const HWND window = startedRequestsWindow();
+  if (!window)
+    return makeError(ErrorKind::Unavailable, "no window for the answers");
+  const UINT_PTR number = ++t_started.lastNumber;
+  auto wideUrl = uncachedUrl(url);
+  auto* job =
+      new Exchange(wideUrl ? std::move(*wideUrl) : std::wstring(), m_limits.maxBodyBytes, m_clock);
+  job->notify = window;
+  job->number = number;
+  // The request's own reference; the thread, or the message for a failure now, holds the other.
+  auto request = std::make_unique<StartedRequest>(job, number);
+  t_started.waiting[number] = {job, std::move(done)};
+  if (!wideUrl || !job->done || !run(job)) {
+    EnterCriticalSection(&job->lock);
+    job->result = !wideUrl     ? Status(wideUrl.error())
+                  : !job->done ? makeError(ErrorKind::Failed, "no event for the request")
+                               : makeError(ErrorKind::Failed, "no thread for the request");
+    LeaveCriticalSection(&job->lock);
+    // Told from the event loop too, never inside this call.
+    if (!PostMessageW(window, AnswerMessage, number, reinterpret_cast<LPARAM>(job)))
+      job->release();
+  } else {
+    SetTimer(window, number, m_limits.totalTimeoutMs, nullptr);
+  }
+  return std::unique_ptr<HttpRequest>(std::move(request));
 }
 
 Result<HttpAnswer> XmlHttpSession::get(std::string_view url) {
-  auto wideUrl = toWide(url);
-  if (!wideUrl)
-    return makeError(ErrorKind::Failed, "the request is not valid text");
-  // The component keeps answers in the system's web cache, and a time
-  // service that says nothing about caching would be answered from there
-  // with an old date. Dropping the entry first asks the service every time,
-  // without a request header of our own.
-  DeleteUrlCacheEntryW(wideUrl->c_str());
-
-  auto* job = new Exchange(std::move(*wideUrl), m_limits.maxBodyBytes);
+  std::wstring wideUrl = XIAOSHI_TRY(uncachedUrl(url));
+  auto* job = new Exchange(std::move(wideUrl), m_limits.maxBodyBytes, m_clock);
   if (!job->done) {
     delete job;
     return makeError(ErrorKind::Failed, "no event for the wait");
   }
   // Only this stack is touched once the wait has begun, so the session may go away
   // during it (a handler run from a dispatched message) and leave nothing dangling.
-  const ElapsedClock& clock = m_clock;
   const unsigned long totalTimeoutMs = m_limits.totalTimeoutMs;
-  const std::chrono::nanoseconds sent = clock.now();
-  HANDLE thread = CreateThread(nullptr, 0, &runExchange, job, 0, nullptr);
-  if (!thread) {
+  if (!run(job)) {
     delete job;
     return makeError(ErrorKind::Failed, "no thread for the request");
   }
-  CloseHandle(thread);
-
   const Status waited = waitFor(*job, totalTimeoutMs);
-  const std::chrono::nanoseconds answered = clock.now();
-  Status result = waited ? job->result : waited;
-  int status = 0;
-  std::vector<std::uint8_t> body;
-  if (waited && result) {
-    status = static_cast<int>(job->status);
-    body = std::move(job->body);
-  }
+  // Whatever the thread does from now on, it reads no clock.
+  job->stopWaiting();
+  Result<HttpAnswer> answer = waited ? job->outcome() : Result<HttpAnswer>(waited.error());
   // On a time-out the thread still holds its reference and frees the exchange itself.
   job->release();
-  if (!result)
-    return result.error();
-  return HttpAnswer{status, std::move(body), {sent, answered}};
+  return answer;
 }
 
 } // namespace xiaoshi::win32

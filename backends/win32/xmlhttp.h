@@ -20,9 +20,14 @@ struct XmlHttpLimits {
 // A session's get opens the component with "Get" and the address, sends it and reads its
 // ResponseBody, synchronously on a thread of its own, in an apartment of its own,
 // while the calling thread waits for it and dispatches its messages, so the window
-// goes on painting and answering. The final answer comes back with its status,
-// whatever it is; a body over maxBodyBytes or an answer that takes longer than the
-// whole-request time-out is a failure. COM must be initialised on the calling thread.
+// goes on painting and answering. A started request runs the same way and never waits:
+// its answer comes to the starting thread as a message to a window of its own, and the
+// callback runs from that thread's message loop (drop the request on that thread too).
+// The request's times are read on its own thread, just before it goes out and once its
+// whole answer is in. The final answer comes back with its status, whatever it is; a
+// body over maxBodyBytes or an answer that takes longer than the whole-request time-out
+// is a failure. The system's web cache keeps no entry of the address before or after.
+// COM must be initialised on the calling thread.
 class XmlHttp final : public Http {
 public:
   // The clock must outlive every session.

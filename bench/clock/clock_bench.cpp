@@ -1,15 +1,20 @@
-// How long a tick, a week's catch-up and text to date take.
+// How long a tick, a week's catch-up and text to date take, and how answers and probes narrow
+// the estimate.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 
+#include <array>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <random>
 #include <string>
 
 #include "backends/fake/fake_platform.h"
 #include "backends/qt/elements.h"
 #include "clock/clock_fields.h"
+#include "clock/probe_schedule.h"
 #include "clock/regional_text.h"
 #include "clock/service_estimate.h"
 #include "form/form_time.h"
@@ -104,6 +109,15 @@ BENCHMARK_CAPTURE(TextToDate, Chinese, "2026年12月18日 12:34:56");
 BENCHMARK_CAPTURE(TextToDate, ErrorPage, "<html><body>404 Not Found</body></html>");
 BENCHMARK_CAPTURE(TextToDate, TwelveHour, "26/1/5 下午 3:04:05\r\n");
 
+// The mean span and error, in seconds, after each of the three counts of answers named.
+void reportNarrowing(benchmark::State& state, const std::array<const char*, 3>& after,
+                     const double (&width)[3], const double (&error)[3], std::int64_t runs) {
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    state.counters[std::string("span_s_after_") + after[i]] = width[i] / static_cast<double>(runs);
+    state.counters[std::string("error_s_after_") + after[i]] = error[i] / static_cast<double>(runs);
+  }
+}
+
 // How the estimate narrows over repeated calibrations against a service that does not drift:
 // each answer takes 10 ms and comes at a random moment of the service's second, a minute
 // after the one before. Reports the span within which the anchor second began, after 1, 3
@@ -143,13 +157,47 @@ void estimateNarrowing(benchmark::State& state) {
     }
     ++runs;
   }
-  const char* names[3] = {"1", "3", "10"};
-  for (int i = 0; i < 3; ++i) {
-    state.counters[std::string("span_s_after_") + names[i]] = width[i] / static_cast<double>(runs);
-    state.counters[std::string("error_s_after_") + names[i]] = error[i] / static_cast<double>(runs);
-  }
+  reportNarrowing(state, {"1", "3", "10"}, width, error, runs);
 }
 BENCHMARK(estimateNarrowing)->Iterations(10000);
+
+// The same service asked by probes timed to straddle the middle of what is left of the span,
+// each sent as soon as the one before has answered: the span and the error after 1, 4 and 8
+// of them. Beside the answers above, which come at random moments, it shows what the timing
+// buys.
+void probeNarrowing(benchmark::State& state) {
+  using namespace std::chrono;
+  std::mt19937_64 random(42);
+  std::uniform_int_distribution<std::int64_t> phase(0, 999'999'999);
+  const nanoseconds rtt = 10ms;
+  double width[3] = {0, 0, 0};
+  double error[3] = {0, 0, 0};
+  std::int64_t runs = 0;
+  for (auto _ : state) {
+    const nanoseconds truth{-phase(random)};
+    ServiceEstimate estimate;
+    const auto secondAt = [&](nanoseconds read) { return floor<seconds>(read - truth).count(); };
+    const std::int64_t anchorSecond = secondAt(rtt / 2);
+    estimate.anchor(0ns, rtt);
+    nanoseconds now = rtt;
+    int sample = 0;
+    for (int probe = 1; probe <= 8; ++probe) {
+      const Straddle plan = straddle(estimate, rtt, now);
+      const std::int64_t second = secondAt(plan.sendAt + rtt / 2) - anchorSecond;
+      estimate.take({second, plan.sendAt, plan.sendAt + rtt});
+      now = plan.sendAt + rtt;
+      if (probe == 1 || probe == 4 || probe == 8) {
+        width[sample] += duration<double>(estimate.narrowedWidth()).count();
+        const nanoseconds guess = estimate.startOf(0);
+        error[sample] += std::abs(duration<double>(guess - truth - seconds(anchorSecond)).count());
+        ++sample;
+      }
+    }
+    ++runs;
+  }
+  reportNarrowing(state, {"1", "4", "8"}, width, error, runs);
+}
+BENCHMARK(probeNarrowing)->Iterations(10000);
 
 BENCHMARK(TextToDateInWhiteSpace)->RangeMultiplier(8)->Range(64, 64 << 12)->Complexity();
 

@@ -12,7 +12,11 @@ namespace {
 // A platform that does nothing, so only the handler's own work is measured.
 struct QuietElements final : Elements {
   Status setCaption(ElementId, std::string_view) override { return {}; }
+  Status setDescription(ElementId, std::string_view) override { return {}; }
   Status setTimerEnabled(ElementId, bool) override { return {}; }
+  Status aimTimer(ElementId, std::chrono::nanoseconds) override { return {}; }
+  Result<bool> wait(std::chrono::nanoseconds) override { return false; }
+  void wake() override {}
 };
 
 struct QuietWindow final : Window {
@@ -27,6 +31,7 @@ struct QuietWindow final : Window {
   Status setState(WindowState) override { return {}; }
   Status show() override { return {}; }
   Status hide() override { return {}; }
+  void setBusy(bool) override {}
   std::uint32_t handle() const override { return 1; }
   std::uint32_t iconHandle() const override { return 2; }
   std::string caption() const override { return "澜岫时间校对器"; }

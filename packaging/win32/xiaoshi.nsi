@@ -1,6 +1,7 @@
 ; The Windows installer of 澜岫时间校对器, built on Linux by makensis (packaging/win32/CMakeLists.txt).
 ; makensis -INPUTCHARSET UTF8 -DVERSION=0.1.0 -DPROGRAM=xiaoshi.exe -DLICENCE=LICENSE.txt
-;          -DICON=clock.ico -DHOMEPAGE=https://... -DOUTFILE=xiaoshi-0.1.0-setup.exe xiaoshi.nsi
+;          -DLICENCE_PAGE=licence-page.txt -DICON=clock.ico -DHOMEPAGE=https://...
+;          -DOUTFILE=xiaoshi-0.1.0-setup.exe xiaoshi.nsi
 ;
 ; Per-machine under Program Files when the account may elevate, per-user under
 ; %LOCALAPPDATA%\Programs when it may not (/AllUsers and /CurrentUser choose). /S installs
@@ -9,15 +10,15 @@ Unicode true
 SetCompressor /SOLID lzma
 ManifestDPIAware true
 
-!ifndef VERSION | PROGRAM | LICENCE | ICON | HOMEPAGE | OUTFILE
-  !error "VERSION, PROGRAM, LICENCE, ICON, HOMEPAGE and OUTFILE must be defined"
+!ifndef VERSION | PROGRAM | LICENCE | LICENCE_PAGE | ICON | HOMEPAGE | OUTFILE
+  !error "VERSION, PROGRAM, LICENCE, LICENCE_PAGE, ICON, HOMEPAGE and OUTFILE must be defined"
 !endif
 
 !define APP_NAME "澜岫时间校对器"
 !define PUBLISHER "澜岫"
 ; The desktop id names the uninstall key and the autostart value, as it names the
 ; program's mutex and the Linux menu entry.
-!define APP_ID "cn.example.lanxiu.xiaoshi"
+!define APP_ID "com.example.lanxiu.xiaoshi"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${APP_ID}"
 !define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
 ; The class of the program's one window (backends/win32/form_window.cpp).
@@ -50,7 +51,8 @@ BrandingText "${APP_NAME} ${VERSION}"
 !define MUI_COMPONENTSPAGE_NODESC
 
 !insertmacro MUI_PAGE_WELCOME
-!insertmacro MUI_PAGE_LICENSE "${LICENCE}"
+; The page's box wraps the text itself: LICENCE_PAGE has each paragraph on one line.
+!insertmacro MUI_PAGE_LICENSE "${LICENCE_PAGE}"
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
@@ -137,7 +139,7 @@ SectionEnd
 
 ; Per machine it starts for every user who logs in; per user for this one.
 Section /o "开机时自动启动" SecAutostart
-  WriteRegStr SHCTX "${RUN_KEY}" "${APP_ID}" "$\"$INSTDIR\xiaoshi.exe$\""
+  WriteRegStr SHCTX "${RUN_KEY}" "${APP_ID}" "$\"$INSTDIR\xiaoshi.exe$\" /tray"
 SectionEnd
 
 Function .onInit

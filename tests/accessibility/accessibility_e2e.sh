@@ -2,9 +2,11 @@
 # End to end: the window read and worked through AT-SPI, as a screen reader does, and from the
 # keyboard alone. Either way the calibrate button asks the mock clock service to set the time.
 # The mark mode takes screenshots of the focus mark on each of the four stops, and of the window
-# without the keyboard, which must be the window's own pixels.
+# without the keyboard, which must be the window's own pixels. The busy mode's service answers
+# late: while the start-up and a calibration wait, the pointer over the window is the busy one
+# and a screen reader hears the window is busy.
 #
-#   XIAOSHI_ACCESS_MODE=tree|keys|mark accessibility_e2e.sh PROGRAM TIME_SERVICE_BASE TIME_SERVICE_TOOL
+#   XIAOSHI_ACCESS_MODE=tree|keys|mark|busy accessibility_e2e.sh PROGRAM TIME_SERVICE_BASE TIME_SERVICE_TOOL
 #
 # The system bus is a dbus-daemon of the test's own with a mock timedated: the machine's clock
 # is never reached. The session bus and the accessibility bus are the test's own too.
@@ -22,6 +24,21 @@ client() { /usr/bin/python3 "$here/atspi_client.py" "$@"; }
 set_time_count() { set_time_calls | grep -c . || true; }
 one_set_time() { (($(set_time_count) == 1)); }
 
+# The busy mode: "NAME DIGEST" of the pointer shown over the display line (a busy pointer
+# may be animated: its digest changes from one reading to the next), and whether a screen
+# reader hears the window is busy.
+pointer_over_line() {
+  pointer_to_window "$1" 50
+  /usr/bin/python3 "$here/../handling/pointer_image.py"
+}
+window_busy() { [[ $(client busy "$program_pid") == "$1" ]]; }
+any_box() { find_box_once "$Confirmation" || find_box_once "$Caption"; }
+busy_through_startup() {
+  wait_for 10 window_busy 1 || fail "a screen reader did not hear the start-up is busy"
+  startup_pointer=$(pointer_over_line 100)
+  [[ -z $(cat "$work/service/access.log" 2>/dev/null) ]] || fail "the start-up was answered too soon"
+}
+
 # A session bus of the test's own, and the accessibility bus launched on it.
 accessibility_bus() {
   start_session_bus
@@ -30,14 +47,21 @@ accessibility_bus() {
   wait_for 20 bus_name_owned --session org.a11y.Bus || fail "the accessibility bus did not start"
 }
 
-start_service
+# Each answer 3 s late in the busy mode, at Beijing's today so the calibration asks nothing.
+if [[ $mode == busy ]]; then
+  start_service "$(TZ=Asia/Shanghai date +%F)" 09:05:07 3
+else
+  start_service
+fi
 start_xvfb
 setup_session
 accessibility_bus
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 start_openbox
 start_program
-find_window
+# Found as soon as it shows, while the start-up still waits (find_window would wait it out).
+wait_for 30 find_window_once || fail "the window did not show"
+[[ $mode != busy ]] || busy_through_startup
 wait_for_startup_requests "$work/service/access.log"
 
 case $mode in
@@ -130,6 +154,22 @@ mark)
   shot back
   compare mark "$work/plain.ppm" "$work/back.ppm" 274 2 15 15 000000 275 3 13 13 ffffff
   echo "PASS: the mark on each stop, none without the keyboard, Shift+Tab back to minimise"
+  ;;
+busy)
+  wait_for 10 window_busy 0 || fail "the window is still busy after the start-up"
+  arrow=$(pointer_over_line 110)
+  [[ $arrow != "$startup_pointer" ]] || fail "the arrow while the start-up waited: $arrow"
+  click_window 292 48 # Image3, the calibrate button: two answers, 3 s each
+  wait_for 5 window_busy 1 || fail "a screen reader did not hear the calibration is busy"
+  busy_pointer=$(pointer_over_line 100)
+  [[ $busy_pointer != "$arrow" ]] || fail "the arrow while the calibration waits: $arrow"
+  [[ $(client line "$program_pid") == 北京时间：* ]] || fail "the calibration changed the display line"
+  # Whichever box ends it (answers this late may be too loose to write), it is the end.
+  wait_for 20 any_box || fail "no box after the calibration"
+  close_box
+  wait_for 10 window_busy 0 || fail "the window is still busy after the calibration"
+  [[ $(pointer_over_line 110) == "$arrow" ]] || fail "the pointer stayed busy after the calibration"
+  echo "PASS: busy ($startup_pointer, $busy_pointer) while the start-up and the calibration waited, then $arrow"
   ;;
 *)
   fail "unknown mode $mode"

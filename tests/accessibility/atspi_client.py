@@ -7,6 +7,7 @@
   atspi_client.py line PID           prints the display line as read now
   atspi_client.py focused PID        prints the name of the child that has the focus, if any
   atspi_client.py watch PID SECONDS  counts the display line's change events while watching
+  atspi_client.py busy PID           prints 1 while the window says it is busy, else 0
 """
 import sys
 import time
@@ -68,6 +69,15 @@ def check_tree(pid, address):
     line = children(frame)[0].name
     if not line.startswith("北京时间："):
         fail("the display line reads %r" % line)
+    # Readers that read text find the same words, character by character. (Qt's AT-SPI
+    # bridge gives no link a Hyperlink interface; the link's address is its description.)
+    text = children(frame)[0].queryText()
+    read = text.getText(0, -1)
+    if not read.startswith("北京时间：") or len(read) != len(line) or \
+            text.characterCount != len(read):
+        fail("the display line's text reads %r in %d characters" % (read, text.characterCount))
+    if text.getText(0, 5) != "北京时间：":
+        fail("the display line's first five characters are %r" % text.getText(0, 5))
     link = children(frame)[2]
     if link.description != address:
         fail("the link leads to %r, not %r" % (link.description, address))
@@ -132,6 +142,8 @@ def main():
                       if c.getState().contains(pyatspi.STATE_FOCUSED)))
     elif command == "line":
         print(children(window(pid))[0].name)
+    elif command == "busy":
+        print(1 if window(pid).getState().contains(pyatspi.STATE_BUSY) else 0)
     else:
         fail("unknown command " + command)
 

@@ -16,8 +16,10 @@
 #             clock from it at once (no retry follows), and a click writes the true time
 #   lines     every body followed by CR LF: the confirmation is one line, the instant true
 #   slow      every answer 9.9 s after the service read its clock (XIAOSHI_SLOW_DELAY seconds,
-#             when set, to measure): nothing is written and the box says why; with a delay
-#             set, a write is allowed and its error, within 0.5 s plus half the span, reported
+#             when set, to measure), which serves this machine's own clock: that clock lies
+#             within the span the answers leave, so nothing is written and the box says it
+#             already agrees; with a delay set, a write is allowed and its error, within 0.5 s
+#             plus half the span, reported
 #
 # The system bus is a dbus-daemon of the test's own with the mock timedated on it: the
 # machine's clock is never reached. What the boxes say is read through the box log.
@@ -66,6 +68,11 @@ stop_py_service() {
 answers_sent() {
   if [[ -f $work/service/access.log ]]; then grep -c . "$work/service/access.log" || true
   else grep -c . "$work/answers" || true; fi
+}
+# dates_asked: how many of them asked for the date; the probes ask for the time alone.
+dates_asked() {
+  if [[ -f $work/service/access.log ]]; then grep -c 'date\.asp' "$work/service/access.log" || true
+  else grep -c 'date\.asp' "$work/answers" || true; fi
 }
 answers_at_least() { (($(answers_sent) >= $1)); }
 clear_answers() {
@@ -201,9 +208,11 @@ twelve)
     clear_of_midnight
     start_py_service --time-form "$form"
     run_program UTC
-    # A time the start-up could not read would be tried again after 2.5 to 5 s.
+    # A time the start-up could not read would be tried again after 2.5 to 5 s, asking the
+    # date again; the probes that follow the four ask for the time alone.
     sleep 6
-    (($(answers_sent) == 4)) || fail "$form: start-up tried again: $(cat "$work/answers")"
+    (($(answers_sent) >= 4 && $(dates_asked) == 2)) ||
+      fail "$form: start-up tried again: $(cat "$work/answers")"
     before=$(set_time_calls | wc -l)
     calibrate
     said=$(tail -n1 "$work/boxes")
@@ -245,10 +254,10 @@ slow)
   said=$(tail -n1 "$work/boxes")
   close_box
   mapfile -t calls < <(set_time_calls)
-  if [[ $said == "$Caption"$'\t'网络响应太慢* ]]; then
+  if [[ $said == "$Caption"$'\t'本机时间已与网络时间一致* ]]; then
     ((${#calls[@]} == before)) || fail "the refusal wrote the clock: ${calls[*]}"
-    echo "measured: answers $delay s late: refused after $((boxed - clicked)) ms: $said"
-    echo "PASS: a service $delay s late wrote nothing and said so"
+    echo "measured: answers $delay s late: left alone after $((boxed - clicked)) ms: $said"
+    echo "PASS: a service $delay s late wrote nothing and said the clock already agrees"
     exit 0
   fi
   [[ -n ${XIAOSHI_SLOW_DELAY:-} ]] || fail "answers $delay s late, and the box says: $said"

@@ -254,14 +254,15 @@ const AnswerCase AnswerCases[] = {
      true,
      -1s - 90us, // widened by the 100 ppm the boot clock may have drifted in 0.9 s
      -100ms},
-    // It agrees, but the fields have counted a second the narrowed estimate has not reached.
+    // It agrees, though the fields have counted a second the narrowed estimate has not
+    // reached: they wait for it, and a write counts them anew.
     {"AgreeingWithFieldsAhead",
      "12:00:00",
      1500ms,
      at(Served, 12, 0, 1),
      {1500ms, 1500ms},
      true,
-     false,
+     true,
      -500ms,
      150us},
     // Five seconds ahead of the clock: the answer is the new anchor.
@@ -304,6 +305,42 @@ TEST_P(AnswerTable, AFreshAnswerNarrowsOrCallsForASeed) {
 
 INSTANTIATE_TEST_SUITE_P(RunningClock, AnswerTable, testing::ValuesIn(AnswerCases),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// A narrowing that puts the current second's start later than the tick that counted it leaves
+// the fields ahead: a count waits for the estimate, a recount goes back to it from the seed,
+// across midnight too.
+TEST(RunningClockRecount, FieldsAheadOfTheEstimateAreCountedAnew) {
+  struct Case {
+    const char* seed;
+    DateTime served; // second 1, as the narrowing answer serves it
+    ClockFields ahead;
+    ClockFields recounted;
+    std::int64_t midnights;
+  };
+  for (const Case& c :
+       {Case{"12:00:00", at(Served, 12, 0, 1), {"12", "00", "02"}, {"12", "00", "01"}, 0},
+        Case{"23:59:58", at(Served, 23, 59, 59), {"00", "00", "00"}, {"23", "59", "59"}, -1},
+        Case{"9:5:7", at(Served, 9, 5, 8), {"9", "5", "09"}, {"9", "5", "08"}, 0}}) {
+    SCOPED_TRACE(c.seed);
+    RunningClock clock(Unseeded);
+    ASSERT_TRUE(clock.seed(c.seed, AtOnce, Served));
+    ASSERT_TRUE(clock.count(1500ms).ok());
+    ASSERT_EQ(clock.fields(), c.ahead);
+    // Second 1 began no earlier than 0.5 s: the estimate is in second 1 until about 1.75 s.
+    ASSERT_TRUE(clock.narrow(c.served, {1500ms, 1500ms}, 1500ms));
+    const auto held = clock.count(1600ms);
+    ASSERT_TRUE(held.ok());
+    EXPECT_EQ(held->seconds, 0);
+    EXPECT_EQ(clock.fields(), c.ahead) << "a count never goes back";
+    const auto recounted = clock.recount(1600ms);
+    ASSERT_TRUE(recounted.ok());
+    EXPECT_EQ(recounted->seconds, -1);
+    EXPECT_EQ(recounted->midnights, c.midnights);
+    EXPECT_EQ(clock.fields(), c.recounted);
+    // Second 1 began within [0.5 s, 1 s + 150 us], the old span widened by 100 ppm of 1.5 s.
+    EXPECT_EQ(clock.intoShownSecond(1600ms), 849925);
+  }
+}
 
 // Texts that give no three numeric fields leave a running clock exactly as it was.
 TEST(RunningClockSeed, ARefusedTextLeavesTheClockAlone) {

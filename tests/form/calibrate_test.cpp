@@ -411,6 +411,8 @@ using namespace std::chrono_literals;
 using Limits = ClockFixture;
 
 // A service whose own clock lost power, or an instant outside the calendar: nothing is written.
+// A time before the earliest believable date is told as that, with the time served and the
+// date; the earliest date itself is written.
 TEST_F(Limits, NoInstantBeforeTheBuildOrOutsideTheCalendarIsWritten) {
   const DateTime earliest{settings::EarliestYear, settings::EarliestMonth, settings::EarliestDay};
   char dayBefore[16];
@@ -423,21 +425,33 @@ TEST_F(Limits, NoInstantBeforeTheBuildOrOutsideTheCalendarIsWritten) {
     std::snprintf(dayBefore, sizeof dayBefore, "%04d-%02u-%02u", int(day.year()),
                   unsigned(day.month()), unsigned(day.day()));
   }
+  const std::string tooEarly = "网络时间早于本程序可信的最早日期，系统时间未更改。\n网络时间：";
+  const std::string floor = std::string("\n最早日期：") + settings::EarliestDate;
   struct Case {
     const char* startDate;
     const char* startTime;
     std::chrono::seconds runFor;
     const char* date;
     const char* time;
+    std::string prompt; // empty: the instant is written
     std::chrono::milliseconds timeTakes = 0ms;
   };
   const Case cases[] = {
-      {"1970-01-01", "00:00:05", 0s, "1970-01-01", "00:00:05"},
-      {"2000-01-01", "08:00:00", 0s, "2000-01-01", "08:00:00"},
-      {"2026-12-18", "08:00:00", 0s, dayBefore, "23:59:59"},
+      {"1970-01-01", "00:00:05", 0s, "1970-01-01", "00:00:05",
+       tooEarly + "1970-01-01 00:00:05" + floor},
+      {"1999-12-31", "12:00:00", 0s, "1999-12-31", "12:00:00",
+       tooEarly + "1999-12-31 12:00:00" + floor},
+      {"2000-01-01", "08:00:00", 0s, "2000-01-01", "08:00:00",
+       tooEarly + "2000-01-01 08:00:00" + floor},
+      // A service that steps back behind a display that ran on the true date.
+      {"2026-12-18", "08:00:00", 0s, "2019-12-31", "23:59:59",
+       tooEarly + "2019-12-31 23:59:59" + floor},
+      {"2026-12-18", "08:00:00", 0s, dayBefore, "23:59:59",
+       tooEarly + dayBefore + " 23:59:59" + floor},
+      {settings::EarliestDate, "00:00:00", 0s, settings::EarliestDate, "00:00:00", ""},
       // A slow answer agrees with a display already past the last midnight there is: the
       // nearest day would be in year 10000.
-      {"9999-12-31", "23:59:59", 0s, "9999-12-31", "23:59:59", 1500ms},
+      {"9999-12-31", "23:59:59", 0s, "9999-12-31", "23:59:59", Failure, 1500ms},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.date) + " " + c.time);
@@ -454,19 +468,18 @@ TEST_F(Limits, NoInstantBeforeTheBuildOrOutsideTheCalendarIsWritten) {
     };
     ASSERT_TRUE(form.Image3_Click().ok());
     platform.http.whileSending = nullptr;
-    EXPECT_TRUE(platform.systemClock.written.empty());
-    ASSERT_EQ(platform.messageBox.shown.size(), 1u);
-    EXPECT_EQ(platform.messageBox.shown[0].prompt, Failure);
+    if (!c.prompt.empty()) {
+      EXPECT_TRUE(platform.systemClock.written.empty());
+      ASSERT_EQ(platform.messageBox.shown.size(), 1u);
+      EXPECT_EQ(platform.messageBox.shown[0].prompt, c.prompt);
+      continue;
+    }
+    // The earliest day itself is fine.
+    ASSERT_EQ(platform.systemClock.written.size(), 1u);
+    const DateTime written = beijing(platform.systemClock.written[0]);
+    EXPECT_EQ((DateTime{written.year, written.month, written.day}),
+              (DateTime{earliest.year, earliest.month, earliest.day}));
   }
-  // The earliest day itself is fine.
-  char firstDay[16];
-  std::snprintf(firstDay, sizeof firstDay, "%04d-%02d-%02d", earliest.year, earliest.month,
-                earliest.day);
-  platform.systemClock.written.clear();
-  start(firstDay, "00:00:00");
-  serve(firstDay, "00:00:00");
-  ASSERT_TRUE(form.Image3_Click().ok());
-  EXPECT_EQ(platform.systemClock.written.size(), 1u);
 }
 
 TEST(CalibrationInstant, TheNearestDayStaysInsideTheCalendar) {

@@ -32,8 +32,14 @@ inline std::string timeUrl() {
   return std::string(settings::TimeServiceBase) + "/time/time.asp";
 }
 
+// The component here makes only requests that wait, as before the probes: the program then
+// behaves as it always did. The probes have a fixture of their own (probing_test.cpp).
 class ClockFixture : public ::testing::Test {
 protected:
+  ClockFixture() {
+    platform.http.startFailure = makeError(ErrorKind::Unavailable, "no requests without a wait");
+  }
+
   // Sets what the service answers; an empty optional makes that request fail.
   void serve(std::optional<std::string_view> date, std::optional<std::string_view> time) {
     if (date)

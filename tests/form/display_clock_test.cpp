@@ -86,13 +86,17 @@ INSTANTIATE_TEST_SUITE_P(Clock, TickTable, ::testing::ValuesIn(TickCases),
 
 using DisplayClock = ClockFixture;
 
-// The fields live in the core: a tick, carries and all, tells the window only its new line.
+// The fields live in the core: a tick, carries and all, tells the window only its new line
+// in one caption, when it next ticks (the next second's start by the estimate, half a second
+// on from the middle of start-up's span) and, as the span widens, the line's tip.
 TEST_F(DisplayClock, ATickShowsTheCountedFieldsInOneCaption) {
   start("2026-12-18", "12:34:59");
   platform.log.clear();
   ASSERT_TRUE(tickAfter(1s).ok());
   const std::vector<std::string> expected = {
+      "aimTimer ClockTimer 500ms",
       "setCaption DisplayLine 北京时间：2026-12-18 12:35:00",
+      "setDescription DisplayLine 与网络时间相差不超过 510 毫秒（12:34:59 对时）",
   };
   EXPECT_EQ(platform.log.calls(), expected);
 }
@@ -103,8 +107,11 @@ TEST_F(DisplayClock, StartUpAsksDateTimeDateTimeAndEnablesTheTimerLast) {
   const std::vector<std::string> expected = {"http.get " + dateUrl(), "http.get " + timeUrl(),
                                              "http.get " + dateUrl(), "http.get " + timeUrl()};
   EXPECT_EQ(platform.log.callsOf("http.get"), expected);
-  ASSERT_FALSE(platform.log.calls().empty());
-  EXPECT_EQ(platform.log.calls().back(), "setTimerEnabled ClockTimer on");
+  // The timer is switched on, and aimed at the next second, last.
+  const auto& calls = platform.log.calls();
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls[calls.size() - 2], "setTimerEnabled ClockTimer on");
+  EXPECT_EQ(calls.back(), "aimTimer ClockTimer 500ms");
   // The first line shows the both-at-once answer unchanged, blanks inside included.
   EXPECT_EQ(line(), "北京时间：2026-12-18  12:34:56");
   EXPECT_EQ(form.netDate(), "2026-12-18");
@@ -220,8 +227,11 @@ TEST_F(DisplayClock, CatchUpShowsTheLineOnce) {
   platform.log.clear();
   ASSERT_TRUE(tickAfter(7 * Day + 1h + 2min + 3s).ok());
   EXPECT_EQ(clock(), "13:02:03");
+  // A week at the 100 ppm the boot clock may drift has widened the span to two minutes.
   EXPECT_EQ(platform.log.calls(),
-            std::vector<std::string>{"setCaption DisplayLine 北京时间：2026-12-25 13:02:03"});
+            (std::vector<std::string>{
+                "aimTimer ClockTimer 500ms", "setCaption DisplayLine 北京时间：2026-12-25 13:02:03",
+                "setDescription DisplayLine 与网络时间相差不超过 62 秒（12:00:00 对时）"}));
 }
 
 TEST_F(DisplayClock, AFieldThatStopsReadingAsANumberStopsTheClockOnce) {

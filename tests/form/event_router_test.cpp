@@ -246,6 +246,106 @@ TEST_F(Routing, WhileAHandlerWaitsOnlyCloseAndTheWindowsOwnEventsRun) {
   EXPECT_EQ(calls, (std::vector<std::string>{"Timer1_Timer", "Image3_Click"}));
 }
 
+// The window shows it is busy while the start-up or a calibration waits, since those hold the
+// other clicks off; the short handlers and the ticks (a retried start-up's too, which lets
+// clicks through) leave it alone.
+struct BusyCase {
+  const char* name;
+  std::function<void(EventRouter&)> act;
+  const char* handler;
+  bool busy;
+};
+
+void PrintTo(const BusyCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class BusyTable : public Routing, public testing::WithParamInterface<BusyCase> {};
+
+TEST_P(BusyTable, WhileTheHandlerRuns) {
+  router->tellBusyTo(platform.window);
+  std::optional<bool> busyInside;
+  whileWaiting[GetParam().handler] = [&] { busyInside = platform.window.busy; };
+  GetParam().act(*router);
+  ASSERT_TRUE(busyInside.has_value()) << GetParam().handler << " did not run";
+  EXPECT_EQ(*busyInside, GetParam().busy);
+  EXPECT_FALSE(platform.window.busy) << "still busy after it";
+  const std::vector<std::string> told = platform.log.callsOf("setBusy");
+  const std::vector<std::string> onAndOff = {"setBusy 1", "setBusy 0"};
+  EXPECT_EQ(told, GetParam().busy ? onAndOff : std::vector<std::string>());
+}
+
+void clickAt(EventRouter& router, PixelPoint point) {
+  router.press(L, 0, point);
+  router.release(L, 0, point);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Busy, BusyTable,
+    testing::Values(BusyCase{"StartUp", [](EventRouter& r) { r.load(); }, "Form_Load", true},
+                    BusyCase{"Calibration",
+                             [](EventRouter& r) {
+                               clickAt(r, {290, 45});
+                             },
+                             "Image3_Click", true},
+                    BusyCase{"CalibrationFromTheKeyboard",
+                             [](EventRouter& r) {
+                               r.key(Key::Tab, 0);
+                               r.key(Key::Enter, 0);
+                             },
+                             "Image3_Click", true},
+                    BusyCase{"CalibrationByAScreenReader",
+                             [](EventRouter& r) { r.activate(ElementId::CalibrateButton); },
+                             "Image3_Click", true},
+                    BusyCase{"Minimise",
+                             [](EventRouter& r) {
+                               clickAt(r, {280, 8});
+                             },
+                             "Image1_Click", false},
+                    BusyCase{"Link",
+                             [](EventRouter& r) {
+                               clickAt(r, {250, 10});
+                             },
+                             "Label3_Click", false},
+                    BusyCase{"Close",
+                             [](EventRouter& r) {
+                               clickAt(r, {305, 9});
+                             },
+                             "Image2_Click", false},
+                    BusyCase{"ClockTick", [](EventRouter& r) { r.tick(ElementId::ClockTimer); },
+                             "Timer1_Timer", false},
+                    BusyCase{"DragTick", [](EventRouter& r) { r.tick(ElementId::DragTimer); },
+                             "TimerXY_Timer", false}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// Clicks ignored while a calibration waits leave the window busy; its error box comes once it
+// is not, and a calibration from inside a tick's wait ends the busy state with it.
+TEST_F(Routing, BusyLastsTheWholeWaitAndNotTheBox) {
+  router->tellBusyTo(platform.window);
+  std::vector<bool> seen;
+  whileWaiting["Image3_Click"] = [&] {
+    clickAt(*router, {280, 8});
+    clickAt(*router, {290, 45});
+    seen.push_back(platform.window.busy);
+  };
+  platform.messageBox.whileShown = [&] { seen.push_back(platform.window.busy); };
+  nextError = Error{ErrorKind::Failed, "no answer", "网络校时失败"};
+  clickAt(*router, {290, 45});
+  EXPECT_EQ(calls, std::vector<std::string>{"Image3_Click"});
+  EXPECT_EQ(seen, (std::vector<bool>{true, false}));
+
+  platform.log.clear();
+  calls.clear();
+  whileWaiting["Timer1_Timer"] = [&] {
+    router->activate(ElementId::CalibrateButton);
+    seen.push_back(platform.window.busy);
+  };
+  router->tick(ElementId::ClockTimer);
+  EXPECT_EQ(calls, (std::vector<std::string>{"Timer1_Timer", "Image3_Click"}));
+  EXPECT_EQ(platform.log.callsOf("setBusy"), (std::vector<std::string>{"setBusy 1", "setBusy 0"}));
+  EXPECT_FALSE(seen.back()) << "the tick still waits, but clicks run again";
+}
+
 TEST_F(Routing, LoadErrorIsShownLikeAClicks) {
   nextError = Error{ErrorKind::Failed, "load failed", "启动失败"};
   router->load();
@@ -501,6 +601,24 @@ TEST_F(Routing, DisplayLineChangesToldAtMostOnceAMinute) {
   EXPECT_EQ(told, (std::vector<std::string>{"start-up", "60", "calibration 75", "134", "194",
                                             "calibration 200", "260"}));
   EXPECT_TRUE(router->tellCaptionChange(ElementId::TitleText)) << "other labels: every change";
+}
+
+// The minute is counted in the ticks that change the line: ticks aimed at a probe, or early,
+// change nothing and do not count.
+TEST_F(Routing, TicksThatChangeNothingDoNotCountTowardsTheMinute) {
+  std::vector<int> told;
+  int tick = 0;
+  FormHandlers h;
+  h.timer1Timer = [&] {
+    // Every other tick is a probe's: the line stays as it is.
+    if (tick % 2 == 0 && router->tellCaptionChange(ElementId::DisplayLine))
+      told.push_back(tick);
+    return Status();
+  };
+  router = std::make_unique<EventRouter>(std::move(h), platform.elements, platform.messageBox);
+  for (tick = 1; tick <= 250; ++tick)
+    router->tick(ElementId::ClockTimer);
+  EXPECT_EQ(told, (std::vector<int>{2, 122, 242}));
 }
 
 } // namespace

@@ -102,43 +102,66 @@ TEST_F(MidnightService, AStartUpAcrossMidnightWaitsAndTriesAgain) {
   EXPECT_EQ(form.netDate(), "2027-01-15");
 }
 
-// The written instant is within 0.5 s and half the span of the service's; a span past 2 s
-// (answers more than a second in coming, with nothing narrower known) writes nothing.
-TEST_F(MidnightService, ASlowServiceIsWrittenOnlyWhereItsSecondIsPlaced) {
+// A slow service places its second only loosely. Within a span of 2 s the write is made as
+// ever, within 0.5 s and half the span of the service's time. Past 2 s (answers more than a
+// second in coming, with nothing narrower known) it is made only where the computer's clock
+// lies outside the span, which then brings it closer, off by half the span at most; a clock
+// within the span is left alone, and the user told it already agrees that far. Where the
+// computer's clock cannot be read, nothing is written.
+TEST_F(MidnightService, ASlowServiceWritesOnlyWhereItBringsTheClockCloser) {
   struct Case {
     const char* name;
-    nanoseconds startUp; // how late each start-up answer is
-    nanoseconds click;   // how late the click's answers are
-    bool written;
+    nanoseconds startUp;  // how late each start-up answer is
+    nanoseconds click;    // how late the click's answers are
+    nanoseconds computer; // how far the computer's clock is from the service's
+    bool readable;        // whether the computer's clock can be read
+    const char* said;     // how the box begins: written, agreeing, or too slow
   };
+  const char* const written = "网络时间：2027-01-14";
+  const char* const agrees = "本机时间已与网络时间一致（网络响应太慢，只能确定两者相差不超过 ";
   const Case cases[] = {
-      {"Fast", 100ms, 100ms, true},
-      {"SlowClickAfterAFastStart", 0ns, 9900ms, true},
-      {"ThreeSeconds", 3s, 3s, false},
-      {"SlowThroughout", 9900ms, 9900ms, false},
+      {"Fast", 100ms, 100ms, 300ms, true, written},
+      {"SlowClickAfterAFastStart", 0ns, 9900ms, 300ms, true, written},
+      {"ThreeSecondsClockTenMinutesSlow", 3s, 3s, -10min, true, written},
+      {"ThreeSecondsClockTenMinutesFast", 3s, 3s, 10min, true, written},
+      {"ThreeSecondsClockFiveSecondsFast", 3s, 3s, 5s, true, written},
+      {"ThreeSecondsClockWithin", 3s, 3s, 300ms, true, agrees},
+      {"SlowThroughoutClockWithin", 9900ms, 9900ms, -2s, true, agrees},
+      {"ThreeSecondsClockUnread", 3s, 3s, 10min, false, texts::ServiceTooSlow.data()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     platform.systemClock.written.clear();
     platform.messageBox.shown.clear();
+    platform.systemClock.readFailure.reset();
     runService(12h + 250ms, c.startUp, c.startUp);
     ASSERT_TRUE(form.Form_Load().ok());
     ASSERT_TRUE(tickAfter(1s).ok());
     runService(platform.elapsed.now() - origin, c.click, c.click);
+    // The computer's clock, which runs on with the elapsed clock from here.
+    const auto serviceAt = [this](nanoseconds elapsed) {
+      return instantOf(DateTime{2027, 1, 14}) +
+             std::chrono::duration_cast<std::chrono::microseconds>(elapsed - origin);
+    };
+    const auto computer = serviceAt(platform.elapsed.now()) +
+                          std::chrono::duration_cast<std::chrono::microseconds>(c.computer);
+    platform.systemClock.set(*beijingToUtc(dateTimeOf(computer)));
+    if (!c.readable)
+      platform.systemClock.readFailure = makeError(ErrorKind::Failed, "unread");
     ASSERT_TRUE(form.Image3_Click().ok());
     ASSERT_EQ(platform.messageBox.shown.size(), 1u);
-    if (!c.written) {
+    const std::string& prompt = platform.messageBox.shown[0].prompt;
+    EXPECT_TRUE(prompt.starts_with(c.said)) << prompt;
+    if (c.said != written) {
       EXPECT_TRUE(platform.systemClock.written.empty());
-      EXPECT_EQ(platform.messageBox.shown[0].prompt, texts::ServiceTooSlow);
       continue;
     }
     ASSERT_EQ(platform.systemClock.written.size(), 1u);
-    const auto written = instantOf(beijing(platform.systemClock.written[0]));
-    const auto service =
-        instantOf(DateTime{2027, 1, 14}) +
-        std::chrono::duration_cast<std::chrono::microseconds>(platform.elapsed.now() - origin);
-    const double off = std::chrono::duration<double>(written - service).count();
-    const double bound = 0.5 + std::chrono::duration<double>(c.click).count() / 2;
+    const auto at = instantOf(beijing(platform.systemClock.written[0]));
+    const double off =
+        std::chrono::duration<double>(at - serviceAt(platform.elapsed.now())).count();
+    const double bound =
+        0.5 + std::chrono::duration<double>(std::max(c.click, c.startUp)).count() / 2;
     EXPECT_LE(std::abs(off), bound) << "written " << off << " s off";
   }
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The program is never silent and starts nothing it leaves behind: without a display it
 # says which in one Chinese line and ends with 1; --help and --version answer without a
-# display; other arguments are ignored; a bare X session without a session bus gets no
+# display; Qt's own options are let by; a bare X session without a session bus gets no
 # dbus-daemon of the program's starting.
 # Usage: e2e_never_silent.sh PROGRAM VERSION TIME_SERVICE_BASE HOME_PAGE_ADDRESS
 Program=$1 Version=$2 Base=$3 Home=$4
@@ -51,7 +51,7 @@ expect_no_display refused ":$n" DISPLAY=":$n"
 # --help and --version: no display needed, status 0, the name, the version and both
 # built-in addresses on standard output, nothing on standard error.
 for question in --help -h --version -v; do
-  arguments=(-reverse "$question" --unknown)
+  arguments=(-reverse "$question")
   run_alone "answer$question" -u DISPLAY
   out=$work/answer$question.out
   [[ $status == 0 ]] || fail "$question ended with $status: $(cat "$work/answer$question.err")"
@@ -97,8 +97,8 @@ cat >"$work/bin/xdg-open" <<SCRIPT
 echo "\${DBUS_SESSION_BUS_ADDRESS-unset}" >>"$work/browser.env"
 SCRIPT
 
-# Every other argument is ignored: the window opens as with none.
-"$Program" --foo bar -reverse -- --help >"$work/program.log" 2>&1 &
+# Qt's own options are Qt's: the window opens as with none (e2e_command_line.sh has the rest).
+"$Program" -reverse --platform xcb >"$work/program.log" 2>&1 &
 program_pid=$!
 started+=("$program_pid")
 find_window

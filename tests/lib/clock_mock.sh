@@ -45,11 +45,16 @@ mock_set_time() {
     string:xbb string: "string:$1" >/dev/null || fail "the mock took no new SetTime"
 }
 
-# The SetTime calls the mock took, from its log, one line each:
-# "SECONDS USEC RELATIVE INTERACTIVE", SECONDS being when it took the call on the system clock.
+# set_time_calls [MARK]: the SetTime calls the mock took, from its log, one line each:
+# "SECONDS USEC RELATIVE INTERACTIVE", SECONDS being when it took the call on the system clock;
+# with MARK (from clock_calls_mark), only those after it. ClearCalls does not empty the log.
 set_time_calls() {
-  awk '$2 == "SetTime" && $3 != "raised:" { print $1, $3, $4, $5 }' "$work/clock.calls"
+  awk -v from="${1:-0}" 'NR > from && $2 == "SetTime" && $3 != "raised:" { print $1, $3, $4, $5 }' \
+    "$work/clock.calls"
 }
+
+# A mark in the mock's log: the calls after it are the ones set_time_calls MARK gives.
+clock_calls_mark() { grep -c '' "$work/clock.calls" || true; }
 
 # How many lines of the mock's log name SetTime: every call it saw, whatever became of it.
 set_time_seen() { grep -c 'SetTime' "$work/clock.calls" || true; }

@@ -11,6 +11,9 @@
 #   time_service.sh  the build's service address, the development service, the fault server
 #   program.sh       the program's texts, its session, start, main window and boxes
 #   box_log.sh       what the program's boxes say, through the build's box log
+#   clock_shift.sh   simulated running and suspends through the clock-shift shim
+#   edge.sh          a service whose second turns at a known fraction of this machine's,
+#                    the observer of the line's changes and the clock's writes, the errors
 # wine.sh sources this for the Windows program under Wine. ShellCheck follows the parts from
 # the top of the tree, as tools/lint runs it.
 # shellcheck shell=bash
@@ -31,6 +34,10 @@ source "$e2e_lib/time_service.sh"
 source "$e2e_lib/program.sh"
 # shellcheck source=tests/lib/box_log.sh
 source "$e2e_lib/box_log.sh"
+# shellcheck source=tests/lib/clock_shift.sh
+source "$e2e_lib/clock_shift.sh"
+# shellcheck source=tests/lib/edge.sh
+source "$e2e_lib/edge.sh"
 
 # enter_service_test ARGS...: the start of a script that runs the real program against a
 # service at the build's TimeServiceBase, called with the script's own arguments PROGRAM

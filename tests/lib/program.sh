@@ -8,7 +8,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/core.sh"
 # correction, and the desktop id.
 # shellcheck disable=SC2034 # Confirmation, Question and AppId are for the scripts' own checks
 readonly Caption='澜岫时间校对器' Confirmation='澜岫提示' Question='校时确认' \
-  AppId=cn.example.lanxiu.xiaoshi
+  AppId=com.example.lanxiu.xiaoshi
 
 # The session around the program: no session bus, so Qt finds no StatusNotifier host and uses
 # the XEmbed tray; private runtime and home folders; X11; no proxy. The bus address names a

@@ -6,20 +6,24 @@ Usage: test_time_service.py --mode MODE [--port N] [--ready FILE|-] [--log FILE]
 padded      /time/date.asp answers "2026-12-18" and --returns CR bytes (65,000 unless told),
             /time/time.asp "12:34:56".
 offset      date.asp (YYYY-MM-DD) and time.asp (HH:MM:SS) in Beijing time (UTC+8, whatever
-            the zone of this machine) of this machine's clock + --offset + the simulated time
-            the benchmark has let pass (the first number of --shift-file, nanoseconds, run fast
-            by the parts per million of --rate-file). Each answer is logged as "path instant",
-            the service's clock in seconds when it read it. --date-delay and --time-delay hold
-            an answer back that long after the clock was read; --time-form writes the time on
-            the 12-hour clock ("pm": 03:45:48 PM, "zh": 下午 3:45:48); --line-end follows each
-            body with CR LF.
+            the zone of this machine) of this machine's clock + --offset - --edge + the
+            simulated time the benchmark has let pass (the first number of --shift-file,
+            nanoseconds, run fast by the parts per million of --rate-file). With a whole
+            --offset, the served second turns at the fraction --edge of this machine's second.
+            Each answer is logged as "path instant", the service's clock in seconds when it
+            read it. --request-delay waits that long before the clock is read (the request's
+            way in), --answer-delay after it (the answer's way out), for every path;
+            --date-delay and --time-delay hold that path's answer back that much more;
+            --time-form writes the time on the 12-hour clock ("pm": 03:45:48 PM, "zh":
+            下午 3:45:48); --line-end follows each body with CR LF.
 fixture     fixed answers for the Windows request component's tests, kept alive (HTTP/1.1).
             /seen answers with the request line and header names of the request before it;
             /late answers after a second; /stall never answers (for half a minute).
 fault-NAME  date.asp and time.asp (any path) with one fault; the good answers are Beijing's
             date of the day the service started and 12:34:56. Every request line is logged
             ("GET path"), and so is the end of its answer ("END path": all sent, or the client
-            went away). fault-late gives the good answers, each after --delay seconds.
+            went away). fault-late gives the good answers, each after --delay seconds;
+            fault-gzip_bomb and fault-deflate_bomb 1 GiB of "7" compressed into about 1 MB.
 
 The port is a free one unless told. Once the server listens, the port in use goes to the
 ready file (whole, through a rename), or to standard output for "--ready -". Stopped by a
@@ -27,6 +31,7 @@ signal. Standard library only: it runs with whichever python3 the caller has.
 """
 
 import argparse
+import functools
 import http.server
 import os
 import socket
@@ -34,6 +39,7 @@ import struct
 import sys
 import threading
 import time
+import zlib
 
 DATE = b"2026-12-18"
 TIME = b"12:34:56"
@@ -81,17 +87,20 @@ def served_time(fields, form):
 
 def offset(req):
     options = req.server.options
-    shift_ns = first_number(options.shift_file, int)
-    ppm = first_number(options.rate_file, float)
-    now = time.time() + options.offset + shift_ns / 1e9 * (1 + ppm / 1e6)
     if req.path not in ("/time/date.asp", "/time/time.asp"):
         req.send_error(404)
         return
+    if options.request_delay:
+        time.sleep(options.request_delay)
+    shift_ns = first_number(options.shift_file, int)
+    ppm = first_number(options.rate_file, float)
+    now = time.time() + options.offset - options.edge + shift_ns / 1e9 * (1 + ppm / 1e6)
     fields = time.gmtime(now + BEIJING)
     if req.path == "/time/date.asp":
         text, delay = time.strftime("%Y-%m-%d", fields), options.date_delay
     else:
         text, delay = served_time(fields, options.time_form), options.time_delay
+    delay += options.answer_delay
     body = (text + ("\r\n" if options.line_end else "")).encode("gbk")
     if delay:
         time.sleep(delay)
@@ -223,6 +232,32 @@ def slow(req):
         time.sleep(1)
 
 
+@functools.lru_cache(maxsize=None)
+def compressed_sevens(encoding):
+    """1 GiB of "7" as gzip or as HTTP's deflate (a zlib stream): 1 MiB deflated once, repeated."""
+    piece = b"7" * (1 << 20)
+    pieces = 1 << 10
+    once = zlib.compressobj(9, zlib.DEFLATED, -15)
+    # A full flush leaves nothing for the next piece to refer back to, so the pieces repeat.
+    deflated = (once.compress(piece) + once.flush(zlib.Z_FULL_FLUSH)) * pieces
+    deflated += zlib.compressobj(9, zlib.DEFLATED, -15).flush(zlib.Z_FINISH)
+    check = 0 if encoding == "gzip" else 1
+    for _ in range(pieces):
+        check = zlib.crc32(piece, check) if encoding == "gzip" else zlib.adler32(piece, check)
+    if encoding == "gzip":
+        return b"\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\xff" + deflated + struct.pack(
+            "<II", check, (len(piece) * pieces) & 0xFFFFFFFF)
+    return b"\x78\xda" + deflated + struct.pack(">I", check)
+
+
+def bomb(encoding):
+    def answer(req):
+        req.wfile.write(bare(200, compressed_sevens(encoding),
+                             extra=[f"Content-Encoding: {encoding}"]))
+
+    return answer
+
+
 FAULTS = {
     "good": good,
     "late": late,
@@ -239,6 +274,8 @@ FAULTS = {
     "slow": slow,
     "time_alone": plain(200, b"", TIME),
     "html_200": plain(200, ERROR_PAGE),
+    "gzip_bomb": bomb("gzip"),
+    "deflate_bomb": bomb("deflate"),
 }
 
 
@@ -330,6 +367,12 @@ def main():
     parser.add_argument("--delay", type=float, default=9.3, help="fault-late: seconds to an answer")
     parser.add_argument("--offset", type=float, default=0.0,
                         help="offset: seconds added to this machine's clock")
+    parser.add_argument("--edge", type=float, default=0.0,
+                        help="offset: the fraction of this machine's second the served one turns at")
+    parser.add_argument("--request-delay", type=float, default=0.0,
+                        help="offset: seconds from taking a request to reading the clock")
+    parser.add_argument("--answer-delay", type=float, default=0.0,
+                        help="offset: seconds from reading the clock to any answer")
     parser.add_argument("--date-delay", type=float, default=0.0,
                         help="offset: seconds from reading the clock to the date's answer")
     parser.add_argument("--time-delay", type=float, default=0.0,
@@ -341,6 +384,8 @@ def main():
     parser.add_argument("--rate-file",
                         help="offset: parts per million the clock runs fast (or slow, negative)")
     options = parser.parse_args()
+    if not 0 <= options.edge < 1:
+        parser.error("--edge is a fraction of a second, from 0 up to 1")
     server = Service(options)
     announce(server.server_address[1], options.ready)
     try:

@@ -24,10 +24,13 @@ enter_wine_test() {
 # A path as the Windows side names it: Wine shows the whole file system as Z:.
 windows_path() { echo "Z:${1//\//\\}"; }
 
-# start_program: the program under Wine in a private prefix; $program_pid is wine-run's id.
+# start_program [ARGUMENTS...]: the program under Wine in a private prefix, given ARGUMENTS;
+# $program_pid is wine-run's id.
+# shellcheck disable=SC2120 # the scripts give the ARGUMENTS
 start_program() {
   setup_session
-  "${WineRun:?wine-run is not known}" "${Program:?the program is not known}" >"$work/program.log" 2>&1 &
+  "${WineRun:?wine-run is not known}" "${Program:?the program is not known}" "$@" \
+    >"$work/program.log" 2>&1 &
   program_pid=$!
   started+=("$program_pid")
 }
@@ -56,4 +59,12 @@ find_window_once() {
 box_keys() {
   xdotool windowactivate --sync "$box" 2>/dev/null || xdotool windowfocus --sync "$box"
   xdotool key --window "$box" "$1"
+}
+
+# The tray tests' desktop: the X server with trayer's notification area, and the service at
+# the instant they all show.
+start_tray_desktop() {
+  start_xvfb
+  start_trayer
+  start_service 2026-12-18 09:05:07
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,82 @@ TEST(GetNetTimeFakeBase, WithoutBaseAsksTheBuildsService) {
   platform.elapsed.advance(1s);
   EXPECT_EQ(GetNetTime(1, platform.http, platform.codec, &times), "08:30:05");
   EXPECT_EQ(times.answered, platform.elapsed.now());
+}
+
+// The time request that does not wait gives, for every answer, the text mode 1 gives when it
+// waits, and a failure where mode 1 gives the empty text; it asks the same address, and
+// reports when it went out and when its answer came in.
+TEST(StartTimeRequest, TheSameChecksAsModeOne) {
+  struct Case {
+    const char* name;
+    std::optional<fake::FakeAnswer> answer; // none: no answer comes
+    std::optional<std::string> text;        // none: a failure
+  };
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::vector<Case> cases = {
+      {"plain", fake::FakeAnswer::text("08:30:05"), "08:30:05"},
+      {"blanks stripped", fake::FakeAnswer::text("  08:30:05 "), "08:30:05"},
+      {"tabs and line breaks kept", fake::FakeAnswer::text("\t08:30:05\r\n"), "\t08:30:05\r\n"},
+      {"byte-order mark dropped", fake::FakeAnswer::text(bom + "08:30:05"), "08:30:05"},
+      {"an empty body", fake::FakeAnswer::text(""), ""},
+      {"any 2xx", fake::FakeAnswer::text("08:30:05", 204), "08:30:05"},
+      {"an error page", fake::FakeAnswer::text("08:30:05", 404), std::nullopt},
+      {"a redirect not followed", fake::FakeAnswer::text("08:30:05", 302), std::nullopt},
+      {"no status", fake::FakeAnswer::text("08:30:05", 0), std::nullopt},
+      {"no answer", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::FakePlatform platform;
+    if (c.answer)
+      platform.http.answer(TimeUrl, *c.answer);
+    EXPECT_EQ(GetNetTime(NetTimeTime, platform.http, platform.codec, Base), c.text.value_or(""));
+    platform.log.clear();
+
+    std::optional<Result<TimedText>> got;
+    const std::chrono::nanoseconds sent = platform.elapsed.now();
+    auto request = startTimeRequest(platform.http, platform.codec, Base,
+                                    [&got](Result<TimedText> answer) { got = std::move(answer); });
+    ASSERT_TRUE(request.ok());
+    EXPECT_EQ(platform.log.calls(), std::vector<std::string>{"http.start " + TimeUrl});
+    EXPECT_FALSE(got) << "never inside start";
+    platform.elapsed.advance(30ms);
+    EXPECT_EQ(platform.http.deliver(), 1);
+    ASSERT_TRUE(got);
+    ASSERT_EQ(got->ok(), c.text.has_value());
+    if (c.text) {
+      EXPECT_EQ((*got)->text, *c.text);
+      EXPECT_EQ((*got)->times.sent, sent);
+      EXPECT_EQ((*got)->times.answered, sent + 30ms);
+    }
+  }
+  // A body that does not decode, and a backend that makes no such requests.
+  fake::FakePlatform platform;
+  platform.http.answer(TimeUrl, fake::FakeAnswer::text("08:30:05"));
+  RefusingCodec codec;
+  std::optional<Result<TimedText>> got;
+  auto request = startTimeRequest(platform.http, codec, Base,
+                                  [&got](Result<TimedText> answer) { got = std::move(answer); });
+  ASSERT_TRUE(request.ok());
+  (void)platform.http.deliver();
+  ASSERT_TRUE(got);
+  EXPECT_FALSE(got->ok());
+  platform.http.sessionFailure = makeError(ErrorKind::Unavailable, "injected");
+  EXPECT_FALSE(startTimeRequest(platform.http, platform.codec, [](Result<TimedText>) {}).ok());
+}
+
+// Dropped before its answer, the request's callback never runs.
+TEST(StartTimeRequest, ADroppedRequestTellsNothing) {
+  fake::FakePlatform platform;
+  platform.http.answer(std::string(settings::TimeServiceBase) + "/time/time.asp",
+                       fake::FakeAnswer::text("08:30:05"));
+  bool called = false;
+  auto request = startTimeRequest(platform.http, platform.codec,
+                                  [&called](Result<TimedText>) { called = true; });
+  ASSERT_TRUE(request.ok());
+  request->reset();
+  EXPECT_EQ(platform.http.deliver(), 0);
+  EXPECT_FALSE(called);
 }
 
 } // namespace

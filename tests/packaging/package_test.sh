@@ -68,6 +68,12 @@ build)
   for stray in "$(dirname "$source")"/xiaoshi_*.{deb,changes,buildinfo}; do
     [ ! -e "$stray" ] || fail "dpkg-buildpackage wrote $stray beside the source"
   done
+  # Debian's build is optimised, with Debian's flags (dpkg-buildflags: fortify and the rest)
+  # and the release build's -O3, where GCC warns of what the -O0 test builds never show; it
+  # has no -Werror, so that a newer compiler cannot break the package. Here a warning fails
+  # all the same: the compiler's, CMake's, and those of Debian's tools about their options.
+  warnings=$(grep -E 'warning:|CMake Warning' "$work/dpkg-buildpackage.log" || true)
+  [ -z "$warnings" ] || fail "the package's build warned:"$'\n'"$warnings"
   echo "built $(package)"
   ;;
 
@@ -150,6 +156,8 @@ contents)
   # Autostart is only an example: nothing starts the program at login by itself.
   [ -f "$root/usr/share/doc/xiaoshi/examples/xiaoshi-autostart.desktop" ] ||
     fail "the autostart example is missing"
+  [ "$(desktop_value "$root/usr/share/doc/xiaoshi/examples/xiaoshi-autostart.desktop" Exec)" = \
+    "xiaoshi --tray" ] || fail "the autostart example does not start the program in the tray"
   [ ! -e "$root/etc/xdg/autostart" ] || fail "the package installs an autostart entry"
 
   # A new version has its changelog entry and its release in the metainfo.
@@ -172,6 +180,28 @@ contents)
   grep -q '<project_license>MIT</project_license>' "$metainfo" || fail "the metainfo's project licence is not MIT"
   grep -q '<metadata_license>CC0-1.0</metadata_license>' "$metainfo" ||
     fail "the metainfo's own licence is not CC0-1.0"
+
+  # Placeholder names are those reserved for examples (RFC 2606, RFC 6761), which nobody can
+  # register: in the package's fields and files, the home page the program opens (its
+  # --version names it) and the source's documents. A name with "example" in a label is
+  # example.com, .net or .org or a name under them (or the same reversed, as the
+  # application id), or ends in the .example domain.
+  texts() {
+    dpkg-deb -f "$deb"
+    find "$root" -type f ! -name '*.so' ! -name '*.png' ! -path '*/bin/*' -print0 |
+      while IFS= read -r -d '' file; do
+        case $file in *.gz) zcat -- "$file" ;; *) cat -- "$file" ;; esac
+      done
+    env -i "$bin" --version
+    cat "$source"/{README.md,CONTRIBUTING.md} "$source"/docs/*.md "$source"/cmake/Settings.cmake
+    find "$source"/{debian,deploy,packaging} -type f ! -name '*.png' -exec cat -- {} +
+  }
+  example_names=$(texts | sed 's/\\f[BIRP]//g' |
+    grep -aoiE '([a-z0-9-]+\.)*[a-z0-9-]*example[a-z0-9-]*(\.[a-z0-9-]+)+' | LC_ALL=C sort -u)
+  [ -n "$example_names" ] || fail "no example name found: the check reads nothing"
+  unreserved=$(grep -viE '^(([a-z0-9-]+\.)*example\.(com|net|org)|(com|net|org)\.example(\.[a-z0-9-]+)*|([a-z0-9-]+\.)+example)$' \
+    <<<"$example_names" || true)
+  [ -z "$unreserved" ] || fail "names that are not reserved for examples:"$'\n'"$unreserved"
   ;;
 
 run)
@@ -195,8 +225,13 @@ run)
   mapfile -t requests <"$dir/access.log"
   expected=("GET /time/date.asp 200" "GET /time/time.asp 200" "GET /time/date.asp 200"
     "GET /time/time.asp 200")
-  [ "${requests[*]}" = "${expected[*]}" ] ||
+  # The four of start-up, then the probes of the running clock, each the time alone.
+  [ "${requests[*]:0:4}" = "${expected[*]}" ] ||
     fail "the service saw: $(printf '[%s] ' "${requests[@]}")"
+  for request in "${requests[@]:4}"; do
+    [ "$request" = "GET /time/time.asp 200" ] ||
+      fail "the service saw more than the probes after the four: $(printf '[%s] ' "${requests[@]}")"
+  done
   ;;
 
 inner)

@@ -68,10 +68,12 @@ CurrentUser)
 esac
 
 # What the prepared prefix holds, to compare with what the uninstaller leaves. Temporary
-# files change with any run, and WinINet, the HTTP component under XMLHTTP, keeps its
-# cache of the time service's answers for the user as Windows does.
+# files change with any run. WinINet, the HTTP component under XMLHTTP, makes its cache's
+# folders and index files for the user on first use, as Windows does; the program drops
+# each answer's entry, so no file of an entry may stay.
 prefix_files() {
-  (cd "$1/drive_c" && find . \( -path './users/*/Temp' -o -path './users/*/AppData/Local/Microsoft/Windows/INet*' \) -prune -o -print |
+  (cd "$1/drive_c" && find . -path './users/*/Temp' -prune -o \
+    -path './users/*/AppData/Local/Microsoft/Windows/INet*' \( -type d -o -name index.dat \) -o -print |
     LC_ALL=C sort)
 }
 prefix_keys() {
@@ -124,7 +126,7 @@ check_window_size_and_title
 first=$program_pid
 install "${switches[@]}" /AUTOSTART
 wait_for 10 ended "$first" || fail "the installer left the program running"
-[[ $(value $hive "$RunKey" "$AppId") == "\"$WinDir\\xiaoshi.exe\"" ]] ||
+[[ $(value $hive "$RunKey" "$AppId") == "\"$WinDir\\xiaoshi.exe\" /tray" ]] ||
   fail "no login entry after /AUTOSTART:"$'\n'"$(values $hive "$RunKey")"
 ! grep -qF "$AppId" "$prefix/$other_hive" || fail "an install for $Mode wrote to $other_hive"
 

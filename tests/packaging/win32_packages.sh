@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# The Windows packages as built: the program's and the installer's version resources, and
-# the portable archive's files.
-#   win32_packages.sh WINDRES SETUP.exe ARCHIVE.zip PROGRAM.exe LICENSE VERSION
+# The Windows packages as built: the program's and the installer's version resources, the
+# portable archive's files, and the text of the installer's licence page.
+#   win32_packages.sh WINDRES SETUP.exe ARCHIVE.zip PROGRAM.exe LICENSE VERSION LICENCE_PAGE
 set -euo pipefail
-Windres=$1 Setup=$2 Archive=$3 Program=$4 Licence=$5 Version=$6
+Windres=$1 Setup=$2 Archive=$3 Program=$4 Licence=$5 Version=$6 LicencePage=$7
 
 fail() {
   echo "FAIL: $*" >&2
@@ -60,4 +60,16 @@ diff <(tail -c +4 "$work/$folder/LICENSE.txt" | tr -d '\r') "$Licence" >/dev/nul
   fail "LICENSE.txt is not the source's LICENSE"
 grep -q "澜岫时间校对器 $Version" "$work/$folder/readme.txt" || fail "the readme names no version $Version"
 ! grep -q '@[A-Z]*@' "$work/$folder/readme.txt" || fail "the readme has an unfilled @NAME@"
+
+# The licence page's box wraps lines to its width, so a line break within a paragraph would
+# break its lines a second time: the page has each paragraph on a line of its own, between
+# blank lines, and the words of LICENSE.
+page=$(tail -c +4 "$LicencePage" | tr -d '\r')
+[[ $(head -c 3 "$LicencePage" | od -An -tx1 | tr -d ' ') == efbbbf ]] || fail "the licence page has no byte order mark"
+paragraph_lines=$(awk 'NF && previous { print "line " NR ": " $0 } { previous = NF }' <<<"$page")
+[[ -z $paragraph_lines ]] || fail "the licence page breaks a paragraph's lines:"$'\n'"$paragraph_lines"
+words() { tr -s ' \n' '\n\n' | sed '/^$/d'; }
+[[ $(words <<<"$page") == "$(words <"$Licence")" ]] || fail "the licence page's words are not those of LICENSE"
+(($(grep -c . <<<"$page") == $(awk 'NF && !previous { n++ } { previous = NF } END { print n }' "$Licence"))) ||
+  fail "the licence page has not one line for each paragraph of LICENSE"
 echo PASS

@@ -2,8 +2,8 @@
 # The real program against a time service with one fault at a time: start-up
 # must show the failure note, a calibrate click the failure box, the mock clock
 # service must see no SetTime, the window must answer every window-manager ping
-# within 100 ms while the start-up requests and the click's are out, and it must
-# answer the next event.
+# within 100 ms while the start-up requests and the click's are out (within 50 ms
+# while it reads a compressed bomb), and it must answer the next event.
 # Usage: fault_matrix.sh PROGRAM TIME_SERVICE_BASE [--report FILE] [ROW...]
 Program=$1
 Base=$2
@@ -29,7 +29,9 @@ fault_server_port "$Base"
 # One row per fault: the fault, what start-up shows (note: the failure note;
 # running: a ticking clock) and what a calibrate click gives (failure: the
 # failure box and no SetTime; confirm: the confirmation and one SetTime; slow: a box of the
-# application's title that says the answers came too slowly, and no SetTime).
+# application's title that says the answers came too slowly to do better than the computer's
+# clock, and no SetTime). Late answers are written all the same: the computer's clock, hours
+# from the served 12:34:56, lies outside the span they leave.
 # "refused" runs no server at all. The first two rows are the references the
 # others are compared with.
 matrix=(
@@ -46,22 +48,30 @@ matrix=(
   "redirect_loop note failure"
   "redirect_file note failure"
   "slow note failure"
-  "late running slow"
+  "late running confirm"
   "time_alone running failure"
   "html_200 note failure"
+  "gzip_bomb note failure"
+  "deflate_bomb note failure"
 )
 
 setup_session
 start_xvfb
 start_mock_clock
 
-# settle_watch FILE: writes the time (ms) the start-up requests were over to FILE: every
-# request the fault server took is answered or given up, and none came for 1.5 s since.
+# settle_watch FILE [STARTUP]: writes the time (ms) the start-up requests were over to FILE:
+# every request the fault server took is answered or given up, and none came for 1.5 s since;
+# or, given STARTUP, that many requests are over, one after the other: the probes that follow,
+# one at a time, go on at their own pace.
 settle_watch() {
-  local last='' since taken ended
+  local last='' since taken ended startup=${2:-}
   since=$(now_ms)
   while :; do
     taken=$(requests_taken) ended=$(answers_ended)
+    if [[ -n $startup ]] && ((ended >= startup)); then
+      now_ms >"$1.tmp" && mv "$1.tmp" "$1"
+      return
+    fi
     if [[ "$taken $ended" != "$last" ]]; then
       last="$taken $ended" since=$(now_ms)
     elif ((taken == ended && $(now_ms) - since >= 1500)); then
@@ -73,11 +83,15 @@ settle_watch() {
 }
 
 # pings_column LOG VAR: sets VAR to "N, slowest MS" for the table; a ping unanswered within
-# 100 ms fails the row.
+# 100 ms fails the row, and for a bomb one answered after more than 50 ms: its answer is
+# decoded away from the window's thread.
 pings_column() {
   local pings slowest unanswered
   read -r pings slowest unanswered <<<"$(ping_summary "$1")"
   ((unanswered == 0)) || row_failed "in $unanswered seconds a ping went unanswered for 100 ms"
+  if [[ $fault == *_bomb ]] && ((slowest > 50)); then
+    row_failed "a ping took $slowest ms while a bomb was read"
+  fi
   printf -v "$2" '%s, %s' "$pings" "$slowest"
 }
 
@@ -107,9 +121,14 @@ run_row() {
   xdotool windowmove --sync "$window" 0 0 2>/dev/null || true
 
   # While the start-up requests are out the window is pinged; they are over once every
-  # request taken has been answered or given up and no new one came for 1.5 s.
+  # request taken has been answered or given up and no new one came for 1.5 s (or, for late
+  # answers, once their four are).
   rm -f "$work/settled"
-  (settle_watch "$work/settled") &
+  # Late answers: the probes of the clock they start, one after the other, never leave 1.5 s
+  # quiet; start-up is its four requests (date and time, the date, the time).
+  local startup=''
+  [[ $fault == late ]] && startup=4
+  (settle_watch "$work/settled" $startup) &
   started+=("$!")
   ping_until "$work/settled" "$work/startup-pings"
   settled_ms=$(($(cat "$work/settled") - t0))
@@ -212,7 +231,7 @@ run_row() {
   results+=("| $fault | $startup_ms | $settled_ms | $startup_pings | $shown | $calibrate_ms | $click_pings | $calls | $fetches | $answer_ms | $verdict |")
   echo "$fault: window after ${startup_ms} ms, requests over after ${settled_ms} ms" \
     "(pings: $startup_pings), $shown; calibrate ${calibrate_ms} ms to the box (pings:" \
-    "$click_pings), $calls SetTime, $fetches requests; answers a drag in ${answer_ms} ms: $verdict"
+    "$click_pings), $calls SetTime, $fetches requests with the probes; answers a drag in ${answer_ms} ms: $verdict"
 }
 
 for entry in "${matrix[@]}"; do
@@ -226,7 +245,7 @@ for entry in "${matrix[@]}"; do
 done
 
 table=$(
-  echo "| fault | start-up to window (ms) | start-up requests over (ms) | pings meanwhile, slowest (ms) | display line | click to box (ms) | pings meanwhile, slowest (ms) | SetTime calls | requests of the click | drag answered (ms) | result |"
+  echo "| fault | start-up to window (ms) | start-up requests over (ms) | pings meanwhile, slowest (ms) | display line | click to box (ms) | pings meanwhile, slowest (ms) | SetTime calls | requests during the click, probes included | drag answered (ms) | result |"
   echo "|---|---|---|---|---|---|---|---|---|---|---|"
   printf '%s\n' "${results[@]}"
 )

@@ -15,11 +15,15 @@ enter_own_network "no network namespace here; the time service port is shared" "
 make_work rel
 
 case $Fault in
-# Start-up: a failed date ends the first call, then the date and the time calls fail alone.
-blackhole) startup_requests=3 click_requests=1 title=$Caption set_time=0 ;;
-# Start-up: date and time, then the date, then the time; the click asks date and time. Answers
-# 9.3 s late place the service's second no closer than 10 s: the box says so, nothing is set.
-late) startup_requests=4 click_requests=2 title=$Caption set_time=0 ;;
+# Start-up: a failed date ends the first call, then the date and the time calls fail alone; no
+# clock runs, so nothing is probed.
+blackhole) startup_requests=3 click_requests=1 title=$Caption set_time=0 probing=0 ;;
+# Start-up: date and time, then the date, then the time, and then the probes of the running
+# clock, one at a time, each the time alone; the click asks date and time. Answers
+# 9.3 s late place the service's second no closer than 10 s; the computer's clock, hours from
+# the served 12:34:56, lies outside that span, so the write brings it closer: it is made and
+# confirmed.
+late) startup_requests=4 click_requests=2 title=$Confirmation set_time=1 probing=1 ;;
 *) fail "no such service: $Fault" ;;
 esac
 
@@ -28,6 +32,9 @@ setup_session
 start_xvfb
 start_mock_clock
 start_fault_server "$Fault"
+
+# asked: the paths the service was asked for, in order.
+asked() { sed -n 's/^GET //p' "$work/requests"; }
 
 # check_pings LOG WHAT: every ping of LOG answered within 100 ms.
 check_pings() {
@@ -49,8 +56,13 @@ started+=("$!")
 ping_until "$work/startup-over" "$work/startup-pings"
 startup_over || fail "the start-up requests did not end within 90 s"
 check_pings "$work/startup-pings" "start-up"
-(($(requests_taken) == startup_requests)) ||
+# The probes of a running clock follow the start-up's requests, each the time alone.
+(($(requests_taken) >= startup_requests)) ||
   fail "start-up made $(requests_taken) requests, not $startup_requests"
+((probing || $(requests_taken) == startup_requests)) ||
+  fail "start-up made $(requests_taken) requests, not $startup_requests, and no clock to probe"
+(($(asked | tail -n +$((startup_requests + 1)) | grep -cvx /time/time.asp) == 0)) ||
+  fail "start-up asked more than its $startup_requests requests and probes: $(asked | tr '\n' ' ')"
 
 # The calibration: the first click waits for its answers; meanwhile the window is pinged,
 # dragged by its title strip, and clicked again.
@@ -78,8 +90,11 @@ wait "$pinger"
 box=$(cat "$box_file")
 check_pings "$work/click-pings" "calibration"
 (($(windows_named "$title" | grep -cvx "$window") == 1)) || fail "more than one box"
-(($(requests_taken) == click_requests)) ||
-  fail "the calibration made $(requests_taken) requests, not $click_requests: the second click ran"
+# A second click would ask the date again; the probes ask the time alone.
+(($(asked | grep -cx /time/date.asp) == 1)) ||
+  fail "the calibration asked the date $(asked | grep -cx /time/date.asp) times: the second click ran"
+(($(requests_taken) >= click_requests)) ||
+  fail "the calibration made $(requests_taken) requests, not $click_requests"
 (($(set_time_seen) - calls_before == set_time)) ||
   fail "the mock clock service saw $(($(set_time_seen) - calls_before)) SetTime calls, not $set_time"
 try_close_box "$title" || fail "the box did not close"

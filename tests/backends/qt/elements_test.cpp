@@ -1,11 +1,14 @@
 // The window's elements on Qt: their captions and timer states as created, a caption's
-// repaint, and the timers' ticks.
+// repaint, the timers' ticks, an aimed tick, a wait and a label's description.
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 #include <vector>
 
@@ -73,6 +76,64 @@ TEST(QtElements, ATimerOnFromTheStartTicksAtOnce) {
   EXPECT_TRUE(elements.timerEnabled(ElementId::ClockTimer));
   ASSERT_TRUE(processEventsUntil([&] { return ticks.size() >= 2; }));
   EXPECT_EQ(std::ranges::count(ticks, ElementId::ClockTimer), std::ssize(ticks));
+}
+
+// An aimed timer ticks once, no sooner than its instant, then keeps its own interval: here ten
+// seconds, so no second tick follows at the aim's pace.
+TEST(QtElements, AnAimedTimerTicksOnceThenKeepsItsInterval) {
+  const std::vector<TimerSpec> timers{{ElementId::ClockTimer, 10000, true}};
+  const FormSpec form{
+      .title = "t", .width = 10, .height = 10, .timers = timers, .labels = {}, .accessible = {}};
+  qt::QtElements elements(form);
+  std::vector<qint64> ticks;
+  QElapsedTimer clock;
+  elements.onTick([&](ElementId) { ticks.push_back(clock.nsecsElapsed()); });
+  clock.start();
+  ASSERT_TRUE(elements.aimTimer(ElementId::ClockTimer, std::chrono::microseconds(20500)));
+  ASSERT_TRUE(processEventsUntil([&] { return !ticks.empty(); }));
+  EXPECT_GE(ticks.front(), 20500000) << "never before its instant";
+  QThread::msleep(100);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ticks.size(), 1u);
+  EXPECT_TRUE(elements.timerEnabled(ElementId::ClockTimer));
+  // Switched off, an aimed timer does not tick.
+  ASSERT_TRUE(elements.aimTimer(ElementId::ClockTimer, std::chrono::milliseconds(5)));
+  ASSERT_TRUE(elements.setTimerEnabled(ElementId::ClockTimer, false));
+  QThread::msleep(20);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ticks.size(), 1u);
+  EXPECT_FALSE(elements.aimTimer(ElementId::DisplayLine, std::chrono::milliseconds(5)));
+}
+
+// A wait runs the events meanwhile and ends at its time, or sooner when an event wakes it.
+TEST(QtElements, AWaitDeliversEventsUntilItsTimeOrAWake) {
+  qt::QtElements elements(layout::formSpec());
+  QElapsedTimer clock;
+  clock.start();
+  bool delivered = false;
+  QTimer::singleShot(0, [&] { delivered = true; });
+  const auto timedOut = elements.wait(std::chrono::milliseconds(30));
+  ASSERT_TRUE(timedOut.ok());
+  EXPECT_FALSE(*timedOut);
+  EXPECT_TRUE(delivered);
+  EXPECT_GE(clock.elapsed(), 30);
+
+  clock.restart();
+  QTimer::singleShot(10, [&] { elements.wake(); });
+  const auto woken = elements.wait(std::chrono::seconds(20));
+  ASSERT_TRUE(woken.ok());
+  EXPECT_TRUE(*woken);
+  EXPECT_LT(clock.elapsed(), 20000);
+  // With no wait running, a wake does nothing.
+  elements.wake();
+}
+
+TEST(QtElements, ALabelKeepsItsDescription) {
+  qt::QtElements elements(layout::formSpec());
+  EXPECT_EQ(elements.description(ElementId::DisplayLine), "");
+  ASSERT_TRUE(elements.setDescription(ElementId::DisplayLine, "与网络时间相差不超过 3 毫秒"));
+  EXPECT_EQ(elements.description(ElementId::DisplayLine), "与网络时间相差不超过 3 毫秒");
+  EXPECT_FALSE(elements.setDescription(ElementId::ClockTimer, "x"));
 }
 
 } // namespace

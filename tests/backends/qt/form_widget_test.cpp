@@ -1,7 +1,11 @@
 // The frameless window on Qt: its pixels as the core's router paints them, its repaints, and
 // its keys, mouse and cursor as the core is told them.
+#include <QAccessible>
 #include <QApplication>
+#include <QBackingStore>
 #include <QCoreApplication>
+#include <QCursor>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -224,32 +228,144 @@ TEST_F(RenderedWindow, NothingIsPaintedBeforeTheEventsAreSet) {
   EXPECT_EQ(image, untouched);
 }
 
-// A new caption repaints the label's box alone, and leaves there what a whole repaint draws.
-TEST_F(RenderedWindow, ANewCaptionRepaintsItsBoxAlone) {
-  struct PaintRegions final : QObject {
-    std::vector<QRegion> regions;
-    bool eventFilter(QObject*, QEvent* event) override {
-      if (event->type() == QEvent::Paint)
-        regions.push_back(static_cast<QPaintEvent*>(event)->region());
-      return false;
-    }
-  } painted;
-  widget.installEventFilter(&painted);
-  elements.onCaptionChanged([this](ElementId label) { widget.repaintLabel(label); });
-  ASSERT_TRUE(elements.setCaption(ElementId::DisplayLine, "北京时间：2026-12-18 12:34:56"));
-  widget.show();
-  ASSERT_TRUE(processEventsUntil([&] { return !painted.regions.empty(); }));
-  painted.regions.clear();
+// The window's paints, the region of each.
+struct PaintRegions final : QObject {
+  std::vector<QRegion> regions;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint)
+      regions.push_back(static_cast<QPaintEvent*>(event)->region());
+    return false;
+  }
+};
 
-  ASSERT_TRUE(elements.setCaption(ElementId::DisplayLine, "北京时间：2026-12-18 12:34:57"));
+// The window shown, its captions changed as the core changes them. These tests run at
+// scale 1 and again at 1.5, 2 and 3 (QT_SCALE_FACTOR), where the display line's whole box is
+// too large an image to send each second and only the pixels that changed are repainted.
+class Repaints : public RenderedWindow {
+protected:
+  Repaints() {
+    widget.installEventFilter(&painted);
+    repaintOnChange();
+  }
+  ~Repaints() override { widget.hide(); }
+
+  void repaintOnChange() {
+    elements.onCaptionChanged([this](ElementId label) { widget.repaintLabel(label); });
+  }
+  void show(std::string_view caption) {
+    ASSERT_TRUE(elements.setCaption(ElementId::DisplayLine, caption));
+    widget.show();
+    ASSERT_TRUE(processEventsUntil([&] { return !painted.regions.empty(); }));
+    settle();
+    painted.regions.clear();
+  }
+  // Runs the events for a moment, for the paints that follow the first (the keyboard's).
+  static void settle() {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 50)
+      QCoreApplication::processEvents();
+  }
+  // Sets the caption and runs the events until its repaint is in, or for a moment when none
+  // comes.
+  void change(std::string_view caption) {
+    painted.regions.clear();
+    ASSERT_TRUE(elements.setCaption(ElementId::DisplayLine, caption));
+    if (processEventsUntil([&] { return !painted.regions.empty(); }))
+      settle();
+  }
+  // From 1.5 on the box is more than twice the image it is at 1.
+  bool largeScale() const { return widget.devicePixelRatio() >= 1.5; }
+  // What the window shows, in its device pixels: the offscreen platform's backing store.
+  QImage shown() {
+    QPaintDevice* device = widget.backingStore()->paintDevice();
+    if (device->devType() != QInternal::Image)
+      return {};
+    QImage image = static_cast<QImage*>(device)->convertToFormat(QImage::Format_RGB32);
+    image.setDevicePixelRatio(1);
+    return image;
+  }
+  // What a whole repaint draws at the window's scale, painted by the core apart from the window
+  // (a render of the window would be a paint of it too).
+  QImage wholeRepaint() {
+    const qreal ratio = widget.devicePixelRatio();
+    QImage image(widget.size() * ratio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::magenta);
+    {
+      QPainter painter(&image);
+      qt::PainterCanvas canvas(painter, resources, qt::classicPalette());
+      router.paint(canvas, [&](ElementId label) { return elements.caption(label); });
+    }
+    image.setDevicePixelRatio(1);
+    return image;
+  }
+  QRegion box() const {
+    const PixelRect b = layout::boxInWindow(layout::get(ElementId::DisplayLine));
+    return QRegion(b.x, b.y, b.width, b.height);
+  }
+  static int area(const QRegion& region) {
+    int pixels = 0;
+    for (const QRect& rect : region)
+      pixels += rect.width() * rect.height();
+    return pixels;
+  }
+
+  PaintRegions painted;
+};
+
+struct CaptionStep {
+  const char* caption;
+  const char* what;
+  bool oneDigit;
+};
+
+// A new caption repaints within its box alone and leaves what a whole repaint draws: at scale
+// 1 the box, at a larger scale the pixels that changed, and nothing for the same caption.
+TEST_F(Repaints, ANewCaptionLeavesWhatAWholeRepaintDraws) {
+  const CaptionStep steps[] = {
+      {"北京时间：2026-12-18 12:34:57", "the first change after the show", false},
+      {"北京时间：2026-12-18 12:34:58", "the second", true},
+      {"北京时间：2026-12-18 12:35:00", "the minute", false},
+      {"北京时间：2026-12-18 12:35:00", "the same caption", false},
+      {"北京时间：2026-12-19 00:00:00 溢出的第二行", "a second row", false},
+      {"北京时间：", "the prefix alone", false},
+      {"北京时间：2026-12-19 00:00:01", "the time again", false},
+  };
+  show("北京时间：2026-12-18 12:34:56");
+  for (const CaptionStep& step : steps) {
+    SCOPED_TRACE(step.what);
+    const bool same = std::string_view(step.caption) == elements.caption(ElementId::DisplayLine);
+    change(step.caption);
+    for (const QRegion& region : painted.regions)
+      EXPECT_TRUE(box().contains(region.boundingRect())) << "repainted outside the box";
+    if (widget.devicePixelRatio() == 1) {
+      ASSERT_EQ(painted.regions.size(), 1u);
+      EXPECT_EQ(painted.regions.front(), box());
+    } else if (largeScale() && same) {
+      EXPECT_TRUE(painted.regions.empty()) << "nothing changed, nothing to send";
+    } else if (largeScale() && step.oneDigit) {
+      ASSERT_EQ(painted.regions.size(), 1u);
+      EXPECT_LT(area(painted.regions.front()), area(box()) / 16);
+    }
+    EXPECT_EQ(shown(), wholeRepaint());
+  }
+}
+
+// A paint of the box for anything else (here a whole repaint showing a caption set while the
+// window did not repaint for it) leaves there what the next change must be measured against.
+TEST_F(Repaints, AWholeRepaintBetweenChangesIsNotOverlooked) {
+  show("北京时间：2026-12-18 12:34:55");
+  change("北京时间：2026-12-18 12:34:56");
+  elements.onCaptionChanged([](ElementId) {});
+  ASSERT_TRUE(elements.setCaption(ElementId::DisplayLine, "北京时间：2026-12-18 12:35:00"));
+  painted.regions.clear();
+  widget.update();
   ASSERT_TRUE(processEventsUntil([&] { return !painted.regions.empty(); }));
-  const PixelRect box = layout::boxInWindow(layout::get(ElementId::DisplayLine));
-  EXPECT_EQ(painted.regions.front(), QRegion(box.x, box.y, box.width, box.height));
-  // The offscreen screen reads the window's backing store.
-  const QImage shown =
-      widget.screen()->grabWindow(widget.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-  EXPECT_EQ(shown, render());
-  widget.hide();
+  repaintOnChange();
+  // One digit away from the caption before, five from the one shown.
+  change("北京时间：2026-12-18 12:34:57");
+  EXPECT_EQ(shown(), wholeRepaint());
 }
 
 // The window's mouse as the core is told it.
@@ -431,6 +547,43 @@ TEST(WidgetCursor, TheCoreChoosesTheHand) {
   moveTo({50, 10});
   EXPECT_EQ(widget.cursor().shape(), Qt::BitmapCursor);
   EXPECT_EQ(widget.cursor().hotSpot(), resources.handCursor().hotSpot());
+  moveTo({150, 10});
+  EXPECT_EQ(widget.cursor().shape(), Qt::ArrowCursor);
+}
+
+// While the core says the window is busy, the pointer over all of it is the busy one, whatever
+// the element under it, and the window's accessible object says so; then the core's cursor
+// is back.
+TEST(WidgetCursor, BusyOverTheWholeWindowWhileTheCoreSaysSo) {
+  const qt::Resources resources;
+  qt::QtElements elements(layout::formSpec());
+  qt::FormWidget widget(layout::formSpec(), resources, elements);
+  RecordingEvents events;
+  widget.setEvents(&events);
+  widget.show();
+  auto moveTo = [&](QPoint point) {
+    QMouseEvent event(QEvent::MouseMove, QPointF(point), widget.mapToGlobal(QPointF(point)),
+                      Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&widget, &event);
+  };
+  QAccessibleInterface* form = QAccessible::queryAccessibleInterface(&widget);
+  ASSERT_NE(form, nullptr);
+  QCursor::setPos(widget.mapToGlobal(QPoint(50, 10)));
+  moveTo({50, 10});
+  ASSERT_EQ(widget.cursor().shape(), Qt::BitmapCursor);
+  EXPECT_FALSE(form->state().busy);
+
+  widget.setBusy(true);
+  EXPECT_EQ(widget.cursor().shape(), Qt::BusyCursor) << "at once, with no move";
+  EXPECT_TRUE(form->state().busy);
+  for (const QPoint point : {QPoint(150, 10), QPoint(50, 10)}) {
+    moveTo(point);
+    EXPECT_EQ(widget.cursor().shape(), Qt::BusyCursor) << point.x();
+  }
+
+  widget.setBusy(false);
+  EXPECT_EQ(widget.cursor().shape(), Qt::BitmapCursor) << "the hand where the pointer is";
+  EXPECT_FALSE(form->state().busy);
   moveTo({150, 10});
   EXPECT_EQ(widget.cursor().shape(), Qt::ArrowCursor);
 }

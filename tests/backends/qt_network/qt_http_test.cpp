@@ -1,8 +1,12 @@
-// HTTP on Qt Network: one GET and its answer, the times it reports, its time-outs, the wait
-// that keeps the event loop running, and the proxy variables it follows.
+// HTTP on Qt Network: one GET and its answer, waited for or started, the times it reports and
+// the thread that reads them, its time-outs, the wait that keeps the event loop running, the
+// start-up's early answers, and the proxy variables it follows.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QNetworkProxy>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QtGlobal>
@@ -16,9 +20,13 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "backends/linux/boottime_clock.h"
@@ -41,8 +49,44 @@ Result<HttpAnswer> getOnce(Http& http, const std::string& url) {
   return session->get(url);
 }
 
-Result<std::vector<std::uint8_t>> fetch(Http& http, const std::string& url) {
-  HttpAnswer answer = XIAOSHI_TRY(getOnce(http, url));
+// Runs this thread's event loop until `done` holds, or for at most `most`.
+void runEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds most = 30s) {
+  QEventLoop loop;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (done())
+      loop.quit();
+  });
+  QTimer::singleShot(most, &loop, &QEventLoop::quit);
+  poll.start(5);
+  if (!done())
+    loop.exec();
+}
+
+// One started GET, its answer waited for in this thread's event loop.
+Result<HttpAnswer> startOnce(Http& http, const std::string& url) {
+  std::optional<Result<HttpAnswer>> got;
+  auto request =
+      http.start(url, [&](Result<HttpAnswer> answer) { got.emplace(std::move(answer)); });
+  if (!request)
+    return request.error();
+  EXPECT_FALSE(got) << "the callback ran inside start";
+  runEventsUntil([&] { return got.has_value(); });
+  if (!got)
+    return makeError(ErrorKind::Failed, "the callback never ran");
+  return std::move(*got);
+}
+
+// The two ways to ask: a session's get, which waits, and a started request, which calls back.
+struct Way {
+  const char* name;
+  Result<HttpAnswer> (*fetch)(Http&, const std::string&);
+};
+const Way Ways[] = {{"a session's get", getOnce}, {"a started request", startOnce}};
+
+Result<std::vector<std::uint8_t>> fetch(Http& http, const std::string& url,
+                                        const Way& way = Ways[0]) {
+  HttpAnswer answer = XIAOSHI_TRY(way.fetch(http, url));
   return std::move(answer.body);
 }
 
@@ -85,13 +129,15 @@ TEST(QtHttpGet, EachCallItsOwnAnswer) {
   server.answer("/cut", test::cutShort(test::ok("2026-12-18"), 4));
   server.answer("/cut-error", test::cutShort(test::status(404), 6));
   QtHttp http(elapsedClock);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.path);
-    auto answer = getOnce(http, server.base() + c.path);
-    ASSERT_EQ(answer.ok(), c.ok) << (answer ? "" : answer.error().message);
-    if (c.ok) {
-      EXPECT_EQ(answer->status, c.status);
-      EXPECT_EQ(text(answer->body), c.body);
+  for (const Way& way : Ways) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(way.name) + " " + c.path);
+      auto answer = way.fetch(http, server.base() + c.path);
+      ASSERT_EQ(answer.ok(), c.ok) << (answer ? "" : answer.error().message);
+      if (c.ok) {
+        EXPECT_EQ(answer->status, c.status);
+        EXPECT_EQ(text(answer->body), c.body);
+      }
     }
   }
 }
@@ -102,16 +148,18 @@ TEST(QtHttpGet, TheTimesBracketTheExchange) {
   server.answer("/late", test::late(test::ok("08:30:05"), 300ms));
   server.answer("/moved", test::redirect("/late"));
   QtHttp http(elapsedClock);
-  for (const char* path : {"/late", "/moved"}) {
-    SCOPED_TRACE(path);
-    const std::chrono::nanoseconds before = elapsedClock.now();
-    auto answer = getOnce(http, server.base() + path);
-    const std::chrono::nanoseconds after = elapsedClock.now();
-    ASSERT_TRUE(answer.ok()) << answer.error().message;
-    EXPECT_EQ(text(answer->body), "08:30:05");
-    EXPECT_LE(before, answer->times.sent);
-    EXPECT_GE(answer->times.answered - answer->times.sent, 300ms) << "the wait is inside";
-    EXPECT_LE(answer->times.answered, after);
+  for (const Way& way : Ways) {
+    for (const char* path : {"/late", "/moved"}) {
+      SCOPED_TRACE(std::string(way.name) + " " + path);
+      const std::chrono::nanoseconds before = elapsedClock.now();
+      auto answer = way.fetch(http, server.base() + path);
+      const std::chrono::nanoseconds after = elapsedClock.now();
+      ASSERT_TRUE(answer.ok()) << answer.error().message;
+      EXPECT_EQ(text(answer->body), "08:30:05");
+      EXPECT_LE(before, answer->times.sent);
+      EXPECT_GE(answer->times.answered - answer->times.sent, 300ms) << "the wait is inside";
+      EXPECT_LE(answer->times.answered, after);
+    }
   }
 }
 
@@ -125,10 +173,12 @@ TEST(QtHttpProtocols, OnlyWebAddressesAreFetched) {
         "HTTP://127.0.0.1/date", "Https://127.0.0.1/date", "http://user@/date",
         "http://127.0.0.1:99999/date", "http:// 127.0.0.1/date", "http://-a.example/date",
         "http://a%zz.example/date"}) {
-    SCOPED_TRACE(url);
-    auto answer = getOnce(http, url);
-    ASSERT_FALSE(answer.ok());
-    EXPECT_EQ(answer.error().message, "only http and https addresses are fetched");
+    for (const Way& way : Ways) {
+      SCOPED_TRACE(std::string(way.name) + " " + url);
+      auto answer = way.fetch(http, url);
+      ASSERT_FALSE(answer.ok());
+      EXPECT_EQ(answer.error().message, "only http and https addresses are fetched");
+    }
   }
 }
 
@@ -259,11 +309,13 @@ TEST(QtHttpBodyCap, ABombEndsAtTheCap) {
     server.answer(std::string("/") + c.encoding, answer);
   }
   QtHttp http(elapsedClock);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.encoding);
-    auto body = fetch(http, server.base() + "/" + c.encoding);
-    ASSERT_FALSE(body.ok()) << body->size() << " bytes passed";
-    EXPECT_EQ(body.error().message, "the answer is too long");
+  for (const Way& way : Ways) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(way.name) + " " + c.encoding);
+      auto body = fetch(http, server.base() + "/" + c.encoding, way);
+      ASSERT_FALSE(body.ok()) << body->size() << " bytes passed";
+      EXPECT_EQ(body.error().message, "the answer is too long");
+    }
   }
 }
 
@@ -327,14 +379,16 @@ TEST(QtHttpTimeOut, EachLimitEndsItsOwnPart) {
       {"no connection is made", 300ms, 60s, true, "no connection within the connect time-out"},
       {"connected, never answered", 30s, 300ms, false, "no complete answer within the time-out"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    SilentListener listener(c.full);
-    ASSERT_NE(listener.port(), 0);
-    QtHttp http(elapsedClock, shortLimits(c.connect, c.total));
-    auto body = fetch(http, listener.base() + "/time/date.asp");
-    ASSERT_FALSE(body.ok());
-    EXPECT_EQ(body.error().message, c.expected);
+  for (const Way& way : Ways) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(way.name) + ": " + c.name);
+      SilentListener listener(c.full);
+      ASSERT_NE(listener.port(), 0);
+      QtHttp http(elapsedClock, shortLimits(c.connect, c.total));
+      auto body = fetch(http, listener.base() + "/time/date.asp", way);
+      ASSERT_FALSE(body.ok());
+      EXPECT_EQ(body.error().message, c.expected);
+    }
   }
 }
 
@@ -407,6 +461,268 @@ TEST(QtHttpWait, TheSessionMayGoAwayDuringAWait) {
       EXPECT_EQ(answer.error().message, "no complete answer within the time-out");
     }
   }
+}
+
+// The program's clock, noting the thread each reading was taken on.
+class ThreadNotingClock final : public ElapsedClock {
+public:
+  std::chrono::nanoseconds now() const override {
+    const std::chrono::nanoseconds reading = m_clock.now();
+    const std::lock_guard lock(m_mutex);
+    m_readings.emplace_back(reading, std::this_thread::get_id());
+    return reading;
+  }
+  std::optional<std::thread::id> threadOf(std::chrono::nanoseconds reading) const {
+    const std::lock_guard lock(m_mutex);
+    for (const auto& [taken, thread] : m_readings) {
+      if (taken == reading)
+        return thread;
+    }
+    return std::nullopt;
+  }
+
+private:
+  BoottimeClock m_clock;
+  mutable std::mutex m_mutex;
+  mutable std::vector<std::pair<std::chrono::nanoseconds, std::thread::id>> m_readings;
+};
+
+// The times are read where the request goes out and its answer comes in, on the one HTTP
+// thread of the process, not on the thread that asked, whichever way it asked.
+TEST(QtHttpThread, TheTimesAreReadOnTheHttpThread) {
+  LoopbackServer server;
+  server.answer("/date", test::ok("2026-12-18"));
+  server.answer("/moved", test::redirect("/date"));
+  ThreadNotingClock clock;
+  QtHttp http(clock);
+  std::optional<std::thread::id> httpThread;
+  for (const Way& way : Ways) {
+    for (const char* path : {"/date", "/moved"}) {
+      SCOPED_TRACE(std::string(way.name) + " " + path);
+      auto answer = way.fetch(http, server.base() + path);
+      ASSERT_TRUE(answer.ok()) << answer.error().message;
+      const auto sent = clock.threadOf(answer->times.sent);
+      const auto answered = clock.threadOf(answer->times.answered);
+      ASSERT_TRUE(sent && answered) << "the times are not the clock's readings";
+      EXPECT_NE(*sent, std::this_thread::get_id());
+      EXPECT_EQ(*answered, *sent);
+      if (!httpThread)
+        httpThread = sent;
+      EXPECT_EQ(*sent, *httpThread) << "another HTTP thread";
+    }
+  }
+}
+
+// A started request's callback runs later, from the event loop of the thread that started
+// it, never inside start: also for a request that fails at once.
+TEST(QtHttpStart, TheCallbackRunsLaterOnTheStartingThread) {
+  LoopbackServer server;
+  server.answer("/date", test::ok("2026-12-18"));
+  SilentListener silent;
+  QtHttp http(elapsedClock, shortLimits(300ms, 1s));
+  for (const std::string& url :
+       {server.base() + "/date", std::string("file:///etc/hostname"), silent.base() + "/date"}) {
+    SCOPED_TRACE(url);
+    bool called = false;
+    QThread* calledOn = nullptr;
+    auto request = http.start(url, [&](Result<HttpAnswer>) {
+      called = true;
+      calledOn = QThread::currentThread();
+    });
+    ASSERT_TRUE(request.ok()) << request.error().message;
+    EXPECT_FALSE(called) << "called inside start";
+    runEventsUntil([&] { return called; });
+    ASSERT_TRUE(called);
+    EXPECT_EQ(calledOn, QCoreApplication::instance()->thread());
+  }
+}
+
+// A dropped request's callback never runs: dropped before it went out, while its answer is
+// on its way, and once its answer is in but not yet handed over.
+TEST(QtHttpStart, ADroppedRequestIsNeverAnswered) {
+  struct Case {
+    const char* name;
+    const char* path;
+    std::chrono::milliseconds beforeDropping; // with no event loop meanwhile
+  };
+  const std::vector<Case> cases = {
+      {"at once", "/date", 0ms},
+      {"while the server takes its time", "/late", 100ms},
+      {"with its answer in", "/date", 300ms},
+  };
+  LoopbackServer server;
+  server.answer("/date", test::ok("2026-12-18"));
+  server.answer("/late", test::late(test::ok("2026-12-18"), 300ms));
+  QtHttp http(elapsedClock);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool called = false;
+    auto request = http.start(server.base() + c.path, [&](Result<HttpAnswer>) { called = true; });
+    ASSERT_TRUE(request.ok()) << request.error().message;
+    std::this_thread::sleep_for(c.beforeDropping);
+    request->reset();
+    runEventsUntil([] { return false; }, 600ms);
+    EXPECT_FALSE(called);
+  }
+}
+
+// A callback may drop its own request and start the next one, as a probe after a probe does.
+TEST(QtHttpStart, ACallbackMayStartTheNext) {
+  LoopbackServer server;
+  server.answer("/date", test::ok("2026-12-18"));
+  server.answer("/time", test::ok("08:30:05"));
+  QtHttp http(elapsedClock);
+  std::unique_ptr<HttpRequest> request;
+  std::vector<std::string> bodies;
+  auto first = http.start(server.base() + "/date", [&](Result<HttpAnswer> answer) {
+    ASSERT_TRUE(answer.ok()) << answer.error().message;
+    bodies.push_back(text(answer->body));
+    request.reset();
+    auto next = http.start(server.base() + "/time", [&](Result<HttpAnswer> later) {
+      ASSERT_TRUE(later.ok()) << later.error().message;
+      bodies.push_back(text(later->body));
+      request.reset();
+    });
+    ASSERT_TRUE(next.ok()) << next.error().message;
+    request = std::move(next).value();
+  });
+  ASSERT_TRUE(first.ok()) << first.error().message;
+  request = std::move(first).value();
+  runEventsUntil([&] { return bodies.size() == 2; });
+  EXPECT_EQ(bodies, (std::vector<std::string>{"2026-12-18", "08:30:05"}));
+  EXPECT_FALSE(request);
+}
+
+// The start-up's requests as the program makes them: the date and the time in one session,
+// then the date, then the time, each in a session of its own.
+void startUpRequests(Http& http, const std::string& base) {
+  for (const std::vector<const char*>& fetch :
+       {std::vector<const char*>{"/date", "/time"}, {"/date"}, {"/time"}}) {
+    auto session = http.session();
+    ASSERT_TRUE(session.ok()) << session.error().message;
+    for (const char* path : fetch) {
+      if (!(*session)->get(base + path).ok())
+        break;
+    }
+  }
+}
+
+// The helper thread that makes the early requests; joined at the end of the test.
+class EarlyFetch {
+public:
+  EarlyFetch(QtHttp& http, const std::string& base) {
+    http.expectEarly();
+    m_thread = std::thread(
+        [&http, base] { http.fetchEarly([base](Http& early) { startUpRequests(early, base); }); });
+  }
+  ~EarlyFetch() { m_thread.join(); }
+  EarlyFetch(const EarlyFetch&) = delete;
+  EarlyFetch& operator=(const EarlyFetch&) = delete;
+
+private:
+  std::thread m_thread;
+};
+
+// The early requests go out one after the other while the window's thread does other things;
+// the window's gets of the same addresses in the same order take their answers, each with
+// the times of its own request, and the server sees no more than those four.
+TEST(QtHttpEarly, TheWindowTakesTheEarlyAnswersInOrder) {
+  LoopbackServer server;
+  server.answer("/date", test::late(test::ok("2026-12-18"), 50ms));
+  server.answer("/time", test::late(test::ok("08:30:05"), 50ms));
+  QtHttp http(elapsedClock);
+  const std::vector<std::string> expected = {"/date", "/time", "/date", "/time"};
+  {
+    const EarlyFetch early(http, server.base());
+    // No event loop on this thread meanwhile: the requests need none.
+    for (int waited = 0; server.seen().size() < 2 && waited < 3000; waited += 5)
+      std::this_thread::sleep_for(5ms);
+    ASSERT_GE(server.seen().size(), 2u) << "the early requests waited for the window";
+
+    std::vector<HttpAnswer> taken;
+    for (const std::vector<const char*>& fetch :
+         {std::vector<const char*>{"/date", "/time"}, {"/date"}, {"/time"}}) {
+      auto session = http.session();
+      ASSERT_TRUE(session.ok()) << session.error().message;
+      for (const char* path : fetch) {
+        auto answer = (*session)->get(server.base() + path);
+        ASSERT_TRUE(answer.ok()) << answer.error().message;
+        taken.push_back(std::move(answer).value());
+      }
+    }
+    ASSERT_EQ(taken.size(), 4u);
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+      SCOPED_TRACE(expected[i]);
+      EXPECT_EQ(text(taken[i].body), expected[i] == "/date" ? "2026-12-18" : "08:30:05");
+      EXPECT_GE(taken[i].times.answered - taken[i].times.sent, 50ms) << "the times of its request";
+      if (i > 0) {
+        EXPECT_GE(taken[i].times.sent, taken[i - 1].times.answered) << "not one after the other";
+      }
+    }
+  }
+  EXPECT_EQ(server.seenTargets(), expected);
+}
+
+// The window's wait for an early answer runs its event loop, as any get's wait does.
+TEST(QtHttpEarly, TheWindowWaitsForAnEarlyAnswerInItsEventLoop) {
+  LoopbackServer server;
+  server.answer("/date", test::late(test::ok("2026-12-18"), 400ms));
+  server.answer("/time", test::ok("08:30:05"));
+  QtHttp http(elapsedClock);
+  const EarlyFetch early(http, server.base());
+  int ticks = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+  timer.start(20);
+  startUpRequests(http, server.base());
+  EXPECT_GT(ticks, 0) << "the wait blocked the event loop";
+  EXPECT_EQ(server.seenTargets().size(), 4u);
+}
+
+// A window that asks otherwise than the early requests did gets no early answer from then on:
+// it makes its own requests, and the early ones stop.
+TEST(QtHttpEarly, AGetThatDiffersMakesItsOwnRequests) {
+  LoopbackServer server;
+  server.answer("/date", test::late(test::ok("2026-12-18"), 300ms));
+  server.answer("/time", test::ok("08:30:05"));
+  server.answer("/other", test::ok("other"));
+  QtHttp http(elapsedClock);
+  {
+    const EarlyFetch early(http, server.base());
+    for (int waited = 0; server.seen().empty() && waited < 3000; waited += 5)
+      std::this_thread::sleep_for(5ms);
+    auto session = http.session();
+    ASSERT_TRUE(session.ok()) << session.error().message;
+    for (const char* path : {"/other", "/date", "/time"}) {
+      SCOPED_TRACE(path);
+      auto answer = (*session)->get(server.base() + path);
+      ASSERT_TRUE(answer.ok()) << answer.error().message;
+      EXPECT_EQ(text(answer->body), path == std::string("/other")  ? "other"
+                                    : path == std::string("/date") ? "2026-12-18"
+                                                                   : "08:30:05");
+    }
+  }
+  // The early date went out before the window asked; no other early request followed it.
+  EXPECT_EQ(server.seenTargets(), (std::vector<std::string>{"/date", "/other", "/date", "/time"}));
+}
+
+// Once the early answers are let go (the program's loader is going), the requests on their
+// way end, no more are made, and the window's gets make their own.
+TEST(QtHttpEarly, EndedEarlyAnswersMakeNoMoreRequests) {
+  LoopbackServer server;
+  server.answer("/date", test::late(test::ok("2026-12-18"), 2s));
+  server.answer("/time", test::ok("08:30:05"));
+  QtHttp http(elapsedClock);
+  {
+    const EarlyFetch early(http, server.base());
+    for (int waited = 0; server.seen().empty() && waited < 3000; waited += 5)
+      std::this_thread::sleep_for(5ms);
+    http.endEarly();
+    auto answer = getOnce(http, server.base() + "/time");
+    ASSERT_TRUE(answer.ok()) << answer.error().message;
+    EXPECT_EQ(text(answer->body), "08:30:05");
+  }
+  EXPECT_EQ(server.seenTargets(), (std::vector<std::string>{"/date", "/time"}));
 }
 
 // A variable set for one case, and its old value back after it.

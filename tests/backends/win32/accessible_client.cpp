@@ -1,7 +1,8 @@
 // A screen reader's view of the running program, for the tests under Wine: finds its window,
 // asks it for its IAccessible and reads or works the drawn elements, or posts it keys.
 //
-//   accessible_client tree ADDRESS    the children's roles, names, states and the link's address
+//   accessible_client tree ADDRESS    the children's roles, names, states and values (the display
+//                                     line's text, the link's address)
 //   accessible_client press NAME      the default action of the child named NAME
 //   accessible_client keys KEYS...    posts each key (tab, return, space, escape) to the window;
 //                                     then prints the name of the child with the focus
@@ -10,6 +11,9 @@
 //                                     often the display line's name changed, the focused children)
 //   accessible_client away MS         shows a window of its own at (600, 600) that takes the
 //                                     keyboard, for MS milliseconds
+//   accessible_client busy            prints 1 while the window says it is busy, else 0
+//   accessible_client states N MS     listens until the window has said N times that its own
+//                                     state changed, or MS milliseconds: prints how often it did
 // Failures go to standard error; the exit status is 0 only when every check held.
 #include <windows.h>
 
@@ -22,19 +26,11 @@
 #include <string>
 #include <vector>
 
+#include "client_text.h"
+
 namespace {
 
 int failures = 0;
-
-std::string utf8Of(const std::wstring& text) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string result(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-  if (size > 0)
-    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), result.data(),
-                        size, nullptr, nullptr);
-  return result;
-}
 
 void fail(const std::wstring& text) {
   std::fprintf(stderr, "FAIL: %s\n", utf8Of(text).c_str());
@@ -156,6 +152,13 @@ void checkTree(IAccessible* accessible, const std::wstring& address) {
   const std::wstring link = take(value);
   if (link != address)
     fail(L"the link leads to " + link);
+  // The display line's value is its text, as its name reads it.
+  BSTR lineValue = nullptr;
+  accessible->get_accValue(child(children[0]), &lineValue);
+  const std::wstring lineText = take(lineValue);
+  if (lineText.rfind(L"北京时间：", 0) != 0 ||
+      lineText.size() != nameOf(accessible, children[0]).size())
+    fail(L"the display line's value is " + lineText);
   // Nothing past the last child.
   VARIANT bad = child(static_cast<LONG>(children.size()) + 1);
   BSTR none = nullptr;
@@ -199,6 +202,8 @@ HWND eventWindow = nullptr;
 int nameChanges = 0;
 std::vector<LONG> focusedChildren;
 
+int stateChanges = 0;
+
 void CALLBACK onEvent(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object, LONG childId, DWORD,
                       DWORD) {
   if (hwnd != eventWindow || object != OBJID_CLIENT)
@@ -207,9 +212,15 @@ void CALLBACK onEvent(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object, LONG c
     ++nameChanges;
   else if (event == EVENT_OBJECT_FOCUS)
     focusedChildren.push_back(childId);
+  else if (event == EVENT_OBJECT_STATECHANGE && childId == CHILDID_SELF)
+    ++stateChanges;
 }
 
-void events(HWND window, DWORD milliseconds, int count, wchar_t** names) {
+// Listens to the window's events while `during` runs and for MS milliseconds after it, or
+// until `enough` says so.
+template <class During>
+void listen(
+    HWND window, DWORD milliseconds, During during, bool (*enough)() = [] { return false; }) {
   DWORD process = 0;
   GetWindowThreadProcessId(window, &process);
   eventWindow = window;
@@ -219,20 +230,40 @@ void events(HWND window, DWORD milliseconds, int count, wchar_t** names) {
     fail(L"SetWinEventHook failed");
     return;
   }
-  if (postKeys(window, count, names)) {
+  if (during()) {
     const ULONGLONG until = GetTickCount64() + milliseconds;
     MSG message;
-    while (GetTickCount64() < until) {
+    while (GetTickCount64() < until && !enough()) {
       while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
         DispatchMessageW(&message);
       Sleep(10);
     }
   }
   UnhookWinEvent(hook);
+}
+
+void events(HWND window, DWORD milliseconds, int count, wchar_t** names) {
+  listen(window, milliseconds, [&] { return postKeys(window, count, names); });
   std::printf("names %d focus", nameChanges);
   for (const LONG child : focusedChildren)
     std::printf(" %ld", static_cast<long>(child));
   std::printf("\n");
+}
+
+int statesWanted = 0;
+
+void states(HWND window, int wanted, DWORD milliseconds) {
+  statesWanted = wanted;
+  listen(
+      window, milliseconds,
+      [] {
+        // Ready to hear: the caller may go on.
+        std::fprintf(stderr, "listening\n");
+        std::fflush(stderr);
+        return true;
+      },
+      [] { return stateChanges >= statesWanted; });
+  std::printf("%d\n", stateChanges);
 }
 
 bool postKeys(HWND window, int count, wchar_t** names) {
@@ -286,6 +317,15 @@ void away(HWND program, IAccessible* accessible, DWORD milliseconds) {
   DestroyWindow(other);
 }
 
+void busy(IAccessible* accessible) {
+  const LONG state = longOf(accessible, &IAccessible::get_accState, CHILDID_SELF);
+  if (state < 0) {
+    fail(L"the window has no state");
+    return;
+  }
+  std::printf("%d\n", (state & STATE_SYSTEM_BUSY) != 0 ? 1 : 0);
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -321,6 +361,10 @@ int wmain(int argc, wchar_t** argv) {
     away(window, accessible, static_cast<DWORD>(_wtoi(argv[2])));
   else if (command == L"keys")
     keys(window, accessible, argc - 2, argv + 2);
+  else if (command == L"busy" && argc == 2)
+    busy(accessible);
+  else if (command == L"states" && argc == 4)
+    states(window, _wtoi(argv[2]), static_cast<DWORD>(_wtoi(argv[3])));
   else
     fail(L"unknown command " + command);
   accessible->Release();

@@ -21,7 +21,7 @@
 #include "backends/win32/process.h"
 #include "backends/win32/resources.h"
 #include "backends/win32/system_time_clock.h"
-#include "backends/win32/tick_count_clock.h"
+#include "backends/win32/tray.h"
 #include "backends/win32/windows_headers.h"
 #include "window/label_layout.h"
 #include "window/layout.h"
@@ -140,6 +140,38 @@ TEST_F(SystemTimeClockTest, WritesTheUtcInstantOnce) {
   }
 }
 
+// The instant's microseconds go to the nearest millisecond, carried into the next second,
+// day and year where they round up.
+TEST_F(SystemTimeClockTest, WritesTheNearestMillisecond) {
+  struct Case {
+    DateTime when;
+    SYSTEMTIME written; // year, month, weekday, day, hour, minute, second, ms
+  };
+  const Case cases[] = {
+      {{2026, 12, 18, 1, 5, 7, 499}, {2026, 12, 5, 18, 1, 5, 7, 0}},
+      {{2026, 12, 18, 1, 5, 7, 500}, {2026, 12, 5, 18, 1, 5, 7, 1}},
+      {{2026, 12, 18, 1, 5, 7, 123'456}, {2026, 12, 5, 18, 1, 5, 7, 123}},
+      {{2026, 12, 18, 1, 5, 7, 999'499}, {2026, 12, 5, 18, 1, 5, 7, 999}},
+      {{2026, 12, 18, 1, 5, 7, 999'500}, {2026, 12, 5, 18, 1, 5, 8, 0}},
+      {{2026, 12, 31, 23, 59, 59, 999'900}, {2027, 1, 5, 1, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    g_calls.clear();
+    SCOPED_TRACE(::testing::Message() << c.when.second << "." << c.when.microsecond);
+    ASSERT_TRUE(m_clock.setUtcDateTime(c.when).ok());
+    ASSERT_EQ(g_calls.size(), 1u);
+    const SYSTEMTIME& t = g_calls.front();
+    EXPECT_EQ(t.wYear, c.written.wYear);
+    EXPECT_EQ(t.wMonth, c.written.wMonth);
+    EXPECT_EQ(t.wDay, c.written.wDay);
+    EXPECT_EQ(t.wDayOfWeek, c.written.wDayOfWeek);
+    EXPECT_EQ(t.wHour, c.written.wHour);
+    EXPECT_EQ(t.wMinute, c.written.wMinute);
+    EXPECT_EQ(t.wSecond, c.written.wSecond);
+    EXPECT_EQ(t.wMilliseconds, c.written.wMilliseconds);
+  }
+}
+
 struct RefusalCase {
   std::vector<DWORD> failures;
   ErrorKind kind;
@@ -174,16 +206,6 @@ TEST_F(SystemTimeClockTest, NeverCallsWithADateWindowsCannotHold) {
     EXPECT_EQ(status.error().kind, ErrorKind::Overflow);
   }
   EXPECT_TRUE(g_calls.empty());
-}
-
-// The tick count in milliseconds, as nanoseconds: bracketed by the system's own readings.
-TEST(TickCountClock, IsTheTickCountInNanoseconds) {
-  const TickCountClock clock;
-  const ULONGLONG before = GetTickCount64();
-  const auto now = clock.now();
-  const ULONGLONG after = GetTickCount64();
-  EXPECT_GE(now, std::chrono::milliseconds(before));
-  EXPECT_LE(now, std::chrono::milliseconds(after));
 }
 
 // The link: a process started with the command line, a normal window, no shell.
@@ -227,6 +249,40 @@ TEST(Win32Process, RefusesWhatIsNoWebAddress) {
   EXPECT_FALSE(Win32Process(L"C:\\no\\such\\program.exe").openInBrowser("https://a.cn/").ok());
 }
 
+// The tip the wide call is given: the record's text up to its NUL, in code page 936, and never
+// more than the wide form holds with its NUL, whatever the record lacks.
+struct WideTipCase {
+  const char* name;
+  std::string tip; // the record's 64 bytes start with these, blanks after
+  std::wstring wide;
+};
+
+void PrintTo(const WideTipCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class WideTips : public testing::TestWithParam<WideTipCase> {};
+
+TEST_P(WideTips, ReadTheRecordsBytesInCodePage936) {
+  TrayRecordBytes record{};
+  std::fill(record.begin(), record.end(), std::uint8_t{' '});
+  const std::string& tip = GetParam().tip;
+  std::copy_n(tip.begin(), std::min(tip.size(), TrayTipBytes), record.begin() + TrayTipOffset);
+  EXPECT_EQ(Win32Tray::wideTip(record), GetParam().wide);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tray, WideTips,
+    testing::Values(
+        // 澜岫时间校对器 in GBK, its NUL, then the blanks the hide fills the field with.
+        WideTipCase{"TheTitle",
+                    std::string("\xc0\xbd\xe1\xb6\xca\xb1\xbc\xe4\xd0\xa3\xb6\xd4\xc6\xf7", 14) +
+                        '\0',
+                    L"澜岫时间校对器"},
+        WideTipCase{"Empty", std::string(1, '\0'), L""},
+        WideTipCase{"NoNulAtAll", std::string(64, 'x'), std::wstring(63, L'x')}),
+    [](const auto& test) { return std::string(test.param.name); });
+
 // Elements, as the window's layout creates them.
 
 TEST(Win32Elements, HoldTheLayoutsCaptionsAndRefuseWhatIsNoLabelOrTimer) {
@@ -264,6 +320,101 @@ TEST(Win32Elements, TimersSwitchedOnBeforeTheWindowTickOnItOnceAttached) {
   EXPECT_FALSE(elements.timerFor(0).has_value());
   ASSERT_TRUE(elements.setTimerEnabled(ElementId::DragTimer, false).ok());
   DestroyWindow(window);
+}
+
+// Runs the thread's messages for `ms`, handing WM_TIMER and the aimed ticks to the elements;
+// the instants of the ticks they deliver, on the performance counter, in milliseconds.
+std::vector<double> ticksWithin(Win32Elements& elements, HWND window, int ms) {
+  LARGE_INTEGER frequency, start, now;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&start);
+  std::vector<double> ticks;
+  const auto elapsed = [&] {
+    QueryPerformanceCounter(&now);
+    return static_cast<double>(now.QuadPart - start.QuadPart) * 1000.0 /
+           static_cast<double>(frequency.QuadPart);
+  };
+  MSG message;
+  while (elapsed() < ms) {
+    if (!PeekMessageW(&message, window, 0, 0, PM_REMOVE)) {
+      Sleep(0);
+      continue;
+    }
+    std::optional<ElementId> tick;
+    if (message.message == WM_TIMER)
+      tick = elements.timerMessage(message.wParam);
+    else if (message.message == AimedTickMessage)
+      tick = elements.aimedTick(message.wParam);
+    if (tick)
+      ticks.push_back(elapsed());
+  }
+  return ticks;
+}
+
+// An aimed tick comes once, no sooner than its instant, on the multimedia timer for a short
+// aim and after the window's own coarse timer for a longer one; then the timer keeps its
+// interval, here ten seconds.
+TEST(Win32Elements, AnAimedTickComesOnceNoSoonerThanItsInstant) {
+  static constexpr TimerSpec Timers[] = {{ElementId::ClockTimer, 10000, true}};
+  const FormSpec form{"t", 10, 10, Timers, {}, {}};
+  Win32Elements elements(form);
+  HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 1, 1, HWND_MESSAGE, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(window, nullptr);
+  elements.attach(window);
+  for (const int aim : {20, 300}) {
+    SCOPED_TRACE(aim);
+    ASSERT_TRUE(elements.aimTimer(ElementId::ClockTimer, std::chrono::milliseconds(aim)).ok());
+    const std::vector<double> ticks = ticksWithin(elements, window, aim + 400);
+    ASSERT_EQ(ticks.size(), 1u);
+    EXPECT_GE(ticks.front(), aim - 0.5) << "never before its instant";
+  }
+  // Re-aimed before it came, only the last aim ticks; switched off, none.
+  ASSERT_TRUE(elements.aimTimer(ElementId::ClockTimer, std::chrono::milliseconds(20)).ok());
+  ASSERT_TRUE(elements.aimTimer(ElementId::ClockTimer, std::chrono::milliseconds(60)).ok());
+  const std::vector<double> ticks = ticksWithin(elements, window, 300);
+  ASSERT_EQ(ticks.size(), 1u);
+  EXPECT_GE(ticks.front(), 59.5);
+  ASSERT_TRUE(elements.aimTimer(ElementId::ClockTimer, std::chrono::milliseconds(20)).ok());
+  ASSERT_TRUE(elements.setTimerEnabled(ElementId::ClockTimer, false).ok());
+  EXPECT_TRUE(ticksWithin(elements, window, 100).empty());
+  EXPECT_FALSE(elements.aimTimer(ElementId::DisplayLine, std::chrono::milliseconds(5)).ok());
+  DestroyWindow(window);
+}
+
+Win32Elements* wakingElements = nullptr;
+
+void CALLBACK wakeElements(HWND, UINT, UINT_PTR, DWORD) {
+  wakingElements->wake();
+}
+
+// A wait dispatches the thread's messages, and ends at its time or when one of them wakes it.
+TEST(Win32Elements, AWaitDispatchesUntilItsTimeOrAWake) {
+  Win32Elements elements(layout::formSpec());
+  const ULONGLONG start = GetTickCount64();
+  const auto timedOut = elements.wait(std::chrono::milliseconds(30));
+  ASSERT_TRUE(timedOut.ok());
+  EXPECT_FALSE(*timedOut);
+  EXPECT_GE(GetTickCount64() - start, 29u);
+
+  wakingElements = &elements;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 10, &wakeElements);
+  ASSERT_NE(timer, 0u);
+  const ULONGLONG woken = GetTickCount64();
+  const auto result = elements.wait(std::chrono::seconds(20));
+  KillTimer(nullptr, timer);
+  ASSERT_TRUE(result.ok());
+  EXPECT_TRUE(*result);
+  EXPECT_LT(GetTickCount64() - woken, 20000u);
+  wakingElements = nullptr;
+}
+
+TEST(Win32Elements, ALabelKeepsItsDescription) {
+  Win32Elements elements(layout::formSpec());
+  EXPECT_EQ(elements.description(ElementId::DisplayLine), "");
+  ASSERT_TRUE(elements.setDescription(ElementId::DisplayLine, "与网络时间相差不超过 3 毫秒").ok());
+  EXPECT_EQ(elements.description(ElementId::DisplayLine), "与网络时间相差不超过 3 毫秒");
+  EXPECT_FALSE(elements.setDescription(ElementId::ClockTimer, "x").ok());
 }
 
 // Resources and the GDI canvas.

@@ -10,7 +10,7 @@ grep -q 'Magic.*010b.*(PE32)' <<<"$headers" || { echo "FAIL: not PE32" >&2; exit
 grep -q 'Subsystem.*00000002.*(Windows GUI)' <<<"$headers" || { echo "FAIL: not a GUI program" >&2; exit 1; }
 
 declare -A system_dll=()
-for dll in advapi32 comctl32 gdi32 gdiplus kernel32 msvcrt ole32 oleacc oleaut32 shell32 shlwapi user32 wininet; do
+for dll in advapi32 comctl32 gdi32 gdiplus kernel32 msvcrt ole32 oleacc oleaut32 shell32 shlwapi user32 wininet winmm; do
   system_dll[$dll.dll]=1
 done
 status=0

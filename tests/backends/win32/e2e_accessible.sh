@@ -11,13 +11,27 @@ source "$(dirname "$0")/../../lib/wine.sh"
 enter_wine_test "$@"
 
 start_xvfb
-# Beijing's today, so the calibrations are corrections under 15 hours and need no question.
-today=$(TZ=Asia/Shanghai date +%F)
-start_service "$today" 09:05:07
+# A service whose clock runs, two hours behind this machine's, so the calibrations are
+# corrections under 15 hours and need no question; it steps when the test moves it on.
+clear_of_served_midnight 120
+shift_file=$work/service-shift
+echo 0 >"$shift_file"
+start_edge_service --shift-file "$shift_file"
+today=$(TZ=Asia/Shanghai date -d "@$(served_now)" +%F)
 # The client runs beside the program, as two programs of one Windows session.
 export XIAOSHI_WINE_SHARED_RUN=$work/wine-session
 start_program
 find_window
+wait_for 60 answers_since 1 4 || fail "the start-up requests were not answered"
+# The first round of probes for the second's edge is over when the service hears nothing for
+# 3 s; the next is a minute or more away, so only the calibration sees the step below.
+answers_quiet() {
+  local before
+  before=$(answers_logged)
+  sleep 3
+  (($(answers_logged) == before))
+}
+wait_for 60 answers_quiet || fail "the probes did not end: $(answers_logged) answers"
 
 client() { timeout 60 "$WineRun" "$Client" "$@" 2>"$work/client.err"; }
 written() { wc -l <"$clock_record" 2>/dev/null || echo 0; }
@@ -28,10 +42,12 @@ calibrated() {
 }
 
 line=$(client tree "$HomePage") || fail "the accessible tree: $(cat "$work/client.err")"
-[[ $line == 北京时间："$today"\ 09:* ]] || fail "the display line reads \"$line\""
+[[ $line == 北京时间："$today"\ * ]] || fail "the display line reads \"$line\""
 
 # The clock counts each second; a screen reader watching the line is told of the change the
-# calibration makes (it corrects the clock to the fresh fetch), not of every second.
+# calibration makes (the service stepped 30 minutes on, and the fresh fetch corrects the clock),
+# not of every second.
+echo $((30 * 60 * 1000000000)) >"$shift_file"
 timeout 60 "$WineRun" "$Client" events 12000 >"$work/heard" 2>"$work/listener.err" &
 listener=$!
 started+=("$listener")

@@ -34,7 +34,7 @@ elapsed=$((($(now_ms) - started_ms) / 1000 + 1))
 while read -r day time; do
   # 09:05 Beijing time is 01:05 UTC of the same day.
   [[ $day == "$today" ]] || fail "the date written is $day, not the fetched one"
-  [[ $time =~ ^01:05:([0-9]{2})\.[0-9]{3}$ ]] || fail "the time written is $time, not the fetched one in UTC"
+  [[ $time =~ ^01:05:([0-9]{2})\.[0-9]{6}$ ]] || fail "the time written is $time, not the fetched one in UTC"
   second=$((10#${BASH_REMATCH[1]}))
   ((second >= 30 && second <= 30 + elapsed)) || fail "the time written is $time, $elapsed s after 01:05:30"
 done <"$clock_record"

@@ -32,7 +32,7 @@ close_box 澜岫提示
 [[ $(wc -l <"$clock_record") -eq 1 ]] || fail "expected one instant: $(cat "$clock_record")"
 read -r day time <"$clock_record"
 # 12:00 Beijing time is 04:00 UTC.
-[[ $day == 2099-06-01 && $time =~ ^04:00:[0-9]{2}\.[0-9]{3}$ ]] ||
+[[ $day == 2099-06-01 && $time =~ ^04:00:[0-9]{2}\.[0-9]{6}$ ]] ||
   fail "recorded $day $time, not 2099-06-01 04:00 UTC"
 echo "measured: recorded $day $time"
 echo "PASS: the far correction was asked first; 取消 recorded nothing, 校准 recorded it"

@@ -8,9 +8,7 @@ Program=$1 WineRun=$2 TimeService=$3 Base=$4
 source "$(dirname "$0")/../../lib/wine.sh"
 enter_wine_test "$@"
 
-start_xvfb
-start_trayer
-start_service 2026-12-18 09:05:07
+start_tray_desktop
 # Both starts run in one prefix, as two programs of one Windows session.
 export XIAOSHI_WINE_SHARED_RUN=$work/wine-session
 start_program

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Hiding the Windows program into the notification area under Wine and bringing it back:
-# the icon docks in trayer, a single click is ignored, a double-click restores.
+# the icon docks in trayer, a single or right click restores nothing, a double-click restores.
 #   e2e_tray.sh PROGRAM WINE_RUN TIME_SERVICE BASE
 set -euo pipefail
 Program=$1 WineRun=$2 TimeService=$3 Base=$4
@@ -8,9 +8,7 @@ Program=$1 WineRun=$2 TimeService=$3 Base=$4
 source "$(dirname "$0")/../../lib/wine.sh"
 enter_wine_test "$@"
 
-start_xvfb
-start_trayer
-start_service 2026-12-18 09:05:07
+start_tray_desktop
 start_program
 find_window
 wait_for 10 icon_absent || fail "an icon before any hide"
@@ -26,6 +24,10 @@ for round in 1 2; do
   holds_for 1500 window_unmapped || fail "round $round: a single click restored the window"
   xdotool click 3
   holds_for 1000 window_unmapped || fail "round $round: a right click restored the window"
+  # It opened the icon's menu (e2e_tray_menu.sh): a click away closes it.
+  pointer_to 900 700
+  xdotool click 1
+  pointer_to_icon
 
   xdotool click --repeat 2 --delay 80 1
   wait_for 10 window_viewable || fail "round $round: the double-click did not restore the window"

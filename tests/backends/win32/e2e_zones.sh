@@ -27,7 +27,7 @@ for zone in Asia/Shanghai UTC America/New_York; do
   close_box 澜岫提示
   [[ -s $clock_record ]] || fail "$zone: nothing was recorded"
   read -r day time <"$clock_record"
-  [[ "$day $time" =~ ^[0-9]{4}-[0-9]{2}-[0-9]{2}\ [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}$ ]] ||
+  [[ "$day $time" =~ ^[0-9]{4}-[0-9]{2}-[0-9]{2}\ [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{6}$ ]] ||
     fail "$zone: the record \"$day $time\" is no instant"
   written_ms=$(TZ=UTC date -d "$day $time" +%s%3N)
   # Written before the box showed, and at most a few seconds before.

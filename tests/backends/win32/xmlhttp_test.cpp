@@ -1,16 +1,23 @@
-// HTTP through the XMLHTTP component against a real server on 127.0.0.1.
+// HTTP through the XMLHTTP component against a real server on 127.0.0.1: gets that wait and
+// requests that are started, their answers and times, and the web cache they leave empty.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "backends/win32/cp936_codec.h"
-#include "backends/win32/tick_count_clock.h"
+#include "backends/win32/performance_clock.h"
 #include "backends/win32/windows_headers.h"
 #include "backends/win32/xmlhttp.h"
 #include "net/time_service.h"
+
+// After the Windows headers, which it needs.
+#include <wininet.h>
 
 namespace xiaoshi::win32 {
 namespace {
@@ -30,6 +37,45 @@ std::string text(const std::vector<std::uint8_t>& bytes) {
   return std::string(bytes.begin(), bytes.end());
 }
 
+// Dispatches this thread's messages until `done` holds or `most` milliseconds have passed.
+bool pumpUntil(const std::function<bool()>& done, DWORD most = 30000) {
+  const ULONGLONG deadline = GetTickCount64() + most;
+  while (!done()) {
+    const ULONGLONG now = GetTickCount64();
+    if (now >= deadline)
+      return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE,
+                              static_cast<DWORD>(std::min<ULONGLONG>(deadline - now, 20)),
+                              QS_ALLINPUT);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
+  return true;
+}
+
+// One started GET, its answer waited for in this thread's message loop.
+Result<HttpAnswer> startOnce(Http& http, const std::string& url) {
+  std::optional<Result<HttpAnswer>> got;
+  auto request =
+      http.start(url, [&](Result<HttpAnswer> answer) { got.emplace(std::move(answer)); });
+  if (!request)
+    return request.error();
+  EXPECT_FALSE(got) << "the callback ran inside start";
+  if (!pumpUntil([&] { return got.has_value(); }))
+    return makeError(ErrorKind::Failed, "the callback never ran");
+  return std::move(*got);
+}
+
+// The two ways to ask: a session's get, which waits, and a started request, which calls back.
+struct Way {
+  const char* name;
+  Result<HttpAnswer> (*fetch)(Http&, const std::string&);
+};
+const Way Ways[] = {{"a session's get", getOnce}, {"a started request", startOnce}};
+
 class XmlHttpTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -46,7 +92,7 @@ protected:
   }
 
   // The program's own elapsed clock.
-  TickCountClock m_clock;
+  PerformanceClock m_clock;
   XmlHttp m_http{m_clock};
 };
 
@@ -61,11 +107,14 @@ class XmlHttpAnswers : public XmlHttpTest, public ::testing::WithParamInterface<
 
 TEST_P(XmlHttpAnswers, StatusAndBodyOrFailure) {
   const AnswerCase& c = GetParam();
-  auto answer = getOnce(m_http, base() + c.path);
-  ASSERT_EQ(answer.ok(), c.ok) << c.path << (answer ? "" : ": " + answer.error().message);
-  if (c.ok) {
-    EXPECT_EQ(answer->status, c.status) << c.path;
-    EXPECT_EQ(text(answer->body), c.body) << c.path;
+  for (const Way& way : Ways) {
+    SCOPED_TRACE(way.name);
+    auto answer = way.fetch(m_http, base() + c.path);
+    ASSERT_EQ(answer.ok(), c.ok) << c.path << (answer ? "" : ": " + answer.error().message);
+    if (c.ok) {
+      EXPECT_EQ(answer->status, c.status) << c.path;
+      EXPECT_EQ(text(answer->body), c.body) << c.path;
+    }
   }
 }
 
@@ -88,7 +137,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(XmlHttpTest, NobodyListeningFails) {
   const char* closed = std::getenv("XIAOSHI_TEST_CLOSED_BASE");
   ASSERT_NE(closed, nullptr);
-  EXPECT_FALSE(get(std::string(closed) + "/date").ok());
+  for (const Way& way : Ways) {
+    SCOPED_TRACE(way.name);
+    EXPECT_FALSE(way.fetch(m_http, std::string(closed) + "/date").ok());
+  }
 }
 
 TEST_F(XmlHttpTest, SendsAPlainGetWithNoBody) {
@@ -111,25 +163,91 @@ TEST_F(XmlHttpTest, OneObjectServesCallAfterCall) {
 // The request goes out after `sent` and its whole answer is in before `answered`.
 TEST_F(XmlHttpTest, TheTimesBracketTheExchange) {
   using namespace std::chrono_literals;
-  const std::chrono::nanoseconds before = m_clock.now();
-  auto answer = getOnce(m_http, base() + "/late");
-  const std::chrono::nanoseconds after = m_clock.now();
-  ASSERT_TRUE(answer.ok()) << answer.error().message;
-  EXPECT_EQ(text(answer->body), "2026-12-18");
-  EXPECT_LE(before, answer->times.sent);
-  // The server waits a second; the tick count may be a tick coarse at either end.
-  EXPECT_GE(answer->times.answered - answer->times.sent, 900ms) << "the wait is inside";
-  EXPECT_LE(answer->times.answered, after);
+  for (const Way& way : Ways) {
+    SCOPED_TRACE(way.name);
+    const std::chrono::nanoseconds before = m_clock.now();
+    auto answer = way.fetch(m_http, base() + "/late");
+    const std::chrono::nanoseconds after = m_clock.now();
+    ASSERT_TRUE(answer.ok()) << answer.error().message;
+    EXPECT_EQ(text(answer->body), "2026-12-18");
+    EXPECT_LE(before, answer->times.sent);
+    // The server waits a second; the tick count may be a tick coarse at either end.
+    EXPECT_GE(answer->times.answered - answer->times.sent, 900ms) << "the wait is inside";
+    EXPECT_LE(answer->times.answered, after);
+  }
 }
 
-// A time service that says nothing about caching must still be asked every time.
-TEST_F(XmlHttpTest, NeverAnswersFromACache) {
-  for (const char* path : {"/counter", "/counter-dated"}) {
-    auto first = get(base() + path);
-    auto second = get(base() + path);
-    ASSERT_TRUE(first.ok() && second.ok()) << path;
-    EXPECT_NE(text(*first), text(*second)) << path << " came from a cache";
+// Whether the system's web cache holds an entry for the address.
+bool cached(const std::string& url) {
+  const std::wstring wide(url.begin(), url.end());
+  DWORD size = 0;
+  if (GetUrlCacheEntryInfoW(wide.c_str(), nullptr, &size))
+    return true;
+  return GetLastError() != ERROR_FILE_NOT_FOUND;
+}
+
+// A time service that says nothing about caching must still be asked every time, and no
+// answer stays in the system's web cache afterwards: the program keeps nothing.
+TEST_F(XmlHttpTest, NeverAnswersFromACacheAndLeavesNoneBehind) {
+  for (const Way& way : Ways) {
+    for (const char* path : {"/counter", "/counter-dated"}) {
+      SCOPED_TRACE(std::string(way.name) + " " + path);
+      auto first = way.fetch(m_http, base() + path);
+      auto second = way.fetch(m_http, base() + path);
+      ASSERT_TRUE(first.ok() && second.ok());
+      EXPECT_NE(text(first->body), text(second->body)) << "came from a cache";
+      EXPECT_FALSE(cached(base() + path)) << "left in the web cache";
+    }
   }
+}
+
+// A started request's callback runs later, from the message loop of the thread that
+// started it, never inside start: also for one that fails at once.
+TEST_F(XmlHttpTest, AStartedRequestsCallbackRunsLaterOnItsThread) {
+  for (const std::string& url : {base() + "/date", std::string("\xff not text")}) {
+    SCOPED_TRACE(url);
+    bool called = false;
+    DWORD calledOn = 0;
+    auto request = m_http.start(url, [&](Result<HttpAnswer>) {
+      called = true;
+      calledOn = GetCurrentThreadId();
+    });
+    ASSERT_TRUE(request.ok()) << request.error().message;
+    EXPECT_FALSE(called) << "called inside start";
+    ASSERT_TRUE(pumpUntil([&] { return called; }));
+    EXPECT_EQ(calledOn, GetCurrentThreadId());
+  }
+}
+
+// A dropped request's callback never runs: dropped at once, while the server takes its time,
+// and once its answer has come but before the thread's messages were dispatched.
+TEST_F(XmlHttpTest, ADroppedRequestIsNeverAnswered) {
+  struct Case {
+    const char* name;
+    const char* path;
+    DWORD beforeDropping; // with no messages dispatched meanwhile
+  };
+  for (const Case& c : {Case{"at once", "/date", 0}, Case{"while the server waits", "/late", 300},
+                        Case{"with its answer in", "/date", 1500}}) {
+    SCOPED_TRACE(c.name);
+    bool called = false;
+    auto request = m_http.start(base() + c.path, [&](Result<HttpAnswer>) { called = true; });
+    ASSERT_TRUE(request.ok()) << request.error().message;
+    Sleep(c.beforeDropping);
+    request->reset();
+    pumpUntil([] { return false; }, 1500);
+    EXPECT_FALSE(called);
+  }
+}
+
+// A started request that gets no answer fails at the whole-request time-out, from the loop.
+TEST_F(XmlHttpTest, AStartedRequestEndsAtTheTimeOut) {
+  XmlHttpLimits limits;
+  limits.totalTimeoutMs = 1500;
+  XmlHttp http(m_clock, limits);
+  auto answer = startOnce(http, base() + "/stall");
+  ASSERT_FALSE(answer.ok());
+  EXPECT_EQ(answer.error().message, "no complete answer within the time-out");
 }
 
 // Counts the thread's timer messages, as the window's clock timer would get them.
