@@ -85,13 +85,16 @@ Result<RunningClock::Counted> RunningClock::recount(nanoseconds now) {
   return count(now);
 }
 
-std::int64_t RunningClock::countMidnights() {
+std::int64_t RunningClock::dayOfSecond(std::int64_t second) const {
   // Only a clock whose fields make a time of day passes midnight.
   if (!m_anchor.secondOfDay)
     return 0;
-  const std::int64_t days = std::chrono::floor<std::chrono::days>(
-                                std::chrono::seconds(*m_anchor.secondOfDay + m_secondsCounted))
-                                .count();
+  return std::chrono::floor<std::chrono::days>(std::chrono::seconds(*m_anchor.secondOfDay + second))
+      .count();
+}
+
+std::int64_t RunningClock::countMidnights() {
+  const std::int64_t days = dayOfSecond(m_secondsCounted);
   const std::int64_t passed = days - m_daysCounted;
   m_daysCounted = days;
   return passed;

@@ -72,6 +72,9 @@ public:
   const ServiceEstimate& estimate() const { return m_estimate; }
   // The seconds the fields have been counted on by since the seed.
   std::int64_t secondsCounted() const { return m_secondsCounted; }
+  // The day a second since the anchor falls on, counted from the anchor's own; a clock without
+  // a time of day never leaves its anchor's day.
+  std::int64_t dayOfSecond(std::int64_t second) const;
 
   // Brings the fields up to the seconds elapsed since the anchor second at
   // `now`; nothing while the clock does not run. A field that stops reading as

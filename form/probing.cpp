@@ -30,11 +30,6 @@ constexpr nanoseconds ShortestAim = 1ms;
 // through a suspend, while the clock behind its rate may have run otherwise.
 constexpr nanoseconds SuspendGap = 5s;
 
-// Whole days from `second`, rounded down.
-std::int64_t dayOfSecond(std::int64_t second) {
-  return std::chrono::floor<std::chrono::days>(std::chrono::seconds(second)).count();
-}
-
 } // namespace
 
 double FormTime::draw() {
@@ -158,9 +153,8 @@ bool FormTime::takeProbe(Result<TimedText> answer) {
       m_sendLate.pop_front();
   }
   // The day the answer's second falls on, from the one the display shows now.
-  const std::int64_t sinceMidnight = *m_clock.anchor().secondOfDay;
   const std::int64_t days =
-      dayOfSecond(sinceMidnight + *second) - dayOfSecond(sinceMidnight + m_clock.secondsCounted());
+      m_clock.dayOfSecond(*second) - m_clock.dayOfSecond(m_clock.secondsCounted());
   const ServiceEstimate::Fit fit = m_clock.take(*second, times);
   if (fit == ServiceEstimate::Fit::Anchored) {
     // The service stepped: its answer is the new anchor, as a calibration's would be.
